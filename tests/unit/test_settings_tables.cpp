@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -68,7 +69,8 @@ TEST(QualityPresets, SelectTheDocumentedChoicesForBothOutputTypes) {
         SCOPED_TRACE(OptionItems(QualityNameList)[size_t(quality)]);
         EXPECT_EQ(Decode(QualityPresetText(0, quality)), expected[size_t(quality)]);
         std::vector<std::string> audioOnly = expected[size_t(quality)];
-        audioOnly[0] = audioOnly[1] = audioOnly[2] = "-";
+        // MP3 output greys out the three video choices.
+        std::fill_n(audioOnly.begin(), 3, std::string("-"));
         EXPECT_EQ(Decode(QualityPresetText(1, quality)), audioOnly);
     }
 }
