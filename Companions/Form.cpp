@@ -61,6 +61,9 @@ extern "C" void ShowAboutForm(void* application, TSoftInfoRecord info) {
     texts->addWidget(mail);
     texts->addSpacing(6);
     texts->addWidget(Line(QStringLiteral("\u00a9 ") + Text(info.Company), &box, "lblCompany"));
+    texts->addWidget(Line(QStringLiteral("Free software under the GNU General Public License, version 3 or "
+                                         "later. It comes with no warranty."),
+                          &box, "lblLicence"));
     texts->addStretch(1);
 
     auto* row = new QHBoxLayout;

@@ -132,7 +132,8 @@ TEST(AboutBox, ShowsTheProductInformationAndReleasesFormDllEachTime) {
         return false;
     };
     for (const char* part : {"Vantorel Video Converter", "Version 1.0.0", "More words.", "https://vantorel.example/",
-                             "mailto:support@vantorel.example", "Osmerin Soft"})
+                             "mailto:support@vantorel.example", "Osmerin Soft",
+                             "GNU General Public License, version 3 or later"})
         EXPECT_TRUE(shows(part)) << part;
 }
 
