@@ -1,6 +1,7 @@
 #include "EvcTranscode.h"
 
 #include "EvcChoice.h"
+#include "EvcDecode.h"
 #include "EvcMedia.h"
 #include "EvcQueue.h"
 #include "EvcReport.h"
@@ -113,6 +114,7 @@ struct StreamWork {
     int64_t cutEnd = INT64_MAX;      // the cut's length, stream time base
     int64_t maxOutput = INT64_MAX;   // frames (video) or samples (audio) the encoder may take
     std::string filterTail;          // the filters after the source
+    DropPredictor drops;             // video: frames not worth decoding
     AVRational encRate{25, 1};       // video frame rate
 
     // Written by the decode thread, read by the filter thread after the queue has closed.
@@ -215,6 +217,7 @@ void DecodeLoop(StreamWork& s, Shared& sh) {
         std::optional<PacketPtr> item = s.packets.Pop();
         if (sh.aborted) break;
         AVPacket* pkt = item ? item->get() : nullptr;
+        ApplySkip(dec, s.drops, pkt);
         while (true) {
             const int ret = avcodec_send_packet(dec, pkt);
             if (ret == AVERROR(EAGAIN)) {
@@ -601,23 +604,12 @@ int Transcode(const Options& o) {
         o.lengthSeconds ? static_cast<int64_t>(std::llround(*o.lengthSeconds * AV_TIME_BASE)) : INT64_MAX;
     std::string videoLine, audioLine;
 
+    const DecodeShortcuts shortcuts = ShortcutsFromEnvironment();
     if (haveVideo) {
         video = std::make_unique<StreamWork>(true);
         video->in = ic->streams[input.VideoIndex()];
         const AVCodecParameters* par = video->in->codecpar;
-        DecoderSettings ds;
-        // A much smaller picture does not need the decoder's finest work.
-        const double shrink = static_cast<double>(par->width) * par->height /
-                              std::max(1.0, static_cast<double>(box.width) * box.height);
-        ds.skipLoopFilter = shrink >= 4.0;
-        const AVCodec* vdec = avcodec_find_decoder(par->codec_id);
-        if (vdec && vdec->max_lowres > 0) {
-            int k = 0;
-            while (k < vdec->max_lowres && (par->width >> (k + 1)) >= 2 * box.width &&
-                   (par->height >> (k + 1)) >= 2 * box.height)
-                ++k;
-            ds.lowres = k;
-        }
+        const DecoderSettings ds = PlanVideoDecoding(par, box.width, box.height, shortcuts);
         video->dec = OpenDecoder(video->in, ds, error);
         if (!video->dec) {
             PrintError("cannot decode the input's video (" + std::string(avcodec_get_name(par->codec_id)) +
@@ -666,11 +658,9 @@ int Transcode(const Options& o) {
                     Rate(video->in->avg_frame_rate) + " -> rv20 " + std::to_string(size.width) + "x" +
                     std::to_string(size.height) + " " + Rate(video->encRate) + " " + std::to_string(o.videoKbits) +
                     " kbit/s, display " + std::to_string(o.aspectNum) + ":" + std::to_string(o.aspectDen);
-        if (ds.skipLoopFilter || video->dec->lowres > 0) {
-            videoLine += " (fast decoding";
-            if (video->dec->lowres > 0) videoLine += " at 1/" + std::to_string(1 << video->dec->lowres) + " size";
-            videoLine += ")";
-        }
+        video->drops = PlanFrameSkipping(video->in, video->encRate,
+                                         av_rescale_q(startUs, AV_TIME_BASE_Q, video->in->time_base), shortcuts);
+        videoLine += ShortcutNote(video->dec.get(), video->drops);
     }
 
     if (haveAudio) {
