@@ -42,7 +42,8 @@ class TCommonLib {
     std::string FormatArgument(const QComboBox* combo, int index) const;
     std::string OutputExtension(const QComboBox* combo, int index) const;
 
-    // The full path of a file in the Config folder of the application folder.
+    // The full path of a file in the Config folder: beside the program, or ~/.config/vantorel/Config/
+    // when the application folder is not writable.
     std::string ConfigFilePath(const std::string& fileName) const;
     // The section names of a Config file, in file order; empty when the file is missing.
     TStringList ReadConfigSections(const std::string& fileName) const;
