@@ -1,5 +1,6 @@
 #include "Unit_AppFunc.h"
 
+#include "DataFolders.h"
 #include "IniFiles32.h"
 
 #include <QDateTime>
@@ -72,7 +73,7 @@ std::string LogTimestamp() {
 }
 
 void TAppFunc::WriteLog(const std::string& message) const {
-    const std::string path = GetAppDir() + "log.txt";
+    const std::string path = DataFoldersFor(GetAppDir()).Log + "log.txt";
     const std::string line = "Osmerin Soft " + LogTimestamp() + "|" + message + "\r\n";
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) ThrowLogError("Cannot open file", path, errno);
