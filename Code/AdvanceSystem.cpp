@@ -57,6 +57,14 @@ std::string DescribeEnd(int status) {
     return "unknown end";
 }
 
+void NoteLowerPriorityRefused() {
+    try {
+        TAppFunc().WriteLog("Encoder priority not lowered: " + std::string(std::strerror(errno)));
+    } catch (const std::exception&) {
+        // An unwritable log must not leave a started encoder unread.
+    }
+}
+
 } // namespace
 
 void ProcessMessages() {
@@ -91,12 +99,14 @@ bool TAdvanceSystem::RunCaptured(const std::string& commandLine, const OutputCal
 
     std::string folder = TAppFunc().GetAppDir();
     if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    const TStringList argv = SplitCommandLineForRun(commandLine, Platform::IsExecutableFile);
+    const TStringList argv = SplitCommandLineForRun(commandLine, Platform::IsExecutableFile, OwnProgram);
     pid_t pid = -1;
     if (!Platform::SpawnProcess(argv, folder, aRead, bWrite, pid)) {
         CloseAll({aRead, bWrite, bRead, aWrite});
         return false;
     }
+    // Before it gets going: the encoder takes what the windows leave, never the other way round.
+    if (!Platform::LowerPriority(pid)) NoteLowerPriorityRefused();
 
     char buffer[kBufferSize];
     std::string chunk;
