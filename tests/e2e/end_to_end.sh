@@ -63,7 +63,6 @@ appPid=$!
 
 # The splash comes first, the picture's size, centred.
 waitFor 100 splashUp || fail "no splash appeared"
-shot "1-splash"
 mainId=""
 findMain() {
     for id in $(xdotool search --onlyvisible --name '^Vantorel$' 2>/dev/null); do
@@ -71,7 +70,9 @@ findMain() {
     done
     return 1
 }
-if findMain; then fail "the main window showed while the splash was up"; fi
+# Asked before the screenshot, which takes long enough on a busy machine for the splash to end.
+if findMain && splashUp; then fail "the main window showed while the splash was up"; fi
+shot "1-splash"
 waitFor 100 findMain || fail "no main window of 719x511 named Vantorel"
 [ -z "$(findSplash)" ] || fail "the splash is still up beside the main window"
 sleep 0.5
@@ -99,6 +100,8 @@ xdotool type --delay 20 '"first.mp4" "second.mp4"'
 xdotool key Return
 sleep 2
 shot "4-two-files-added"
+# The main window alone, as the README shows it (docs/main-window.png).
+import -window "$mainId" "$artefacts/main-window.png"
 
 # Convert, and wait for both outputs and the end of the batch.
 click 630 468
