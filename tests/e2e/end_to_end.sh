@@ -11,16 +11,7 @@ sourceDir=$3
 fail() { echo "FAIL: $*" >&2; shot "failure" || true; exit 1; }
 skip() { echo "SKIPPED: $*" >&2; exit 77; }
 shot() { import -window root "$artefacts/$1.png"; echo "screenshot: $artefacts/$1.png"; }
-# Waits up to $1 tenths of a second for the command after it to succeed.
-waitFor() {
-    local tenths=$1
-    shift
-    for ((i = 0; i < tenths; i++)); do
-        if "$@" >/dev/null 2>&1; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
+source "$(dirname "$0")/../support/wait_for.sh"
 
 rm -rf "$artefacts"
 mkdir -p "$artefacts"

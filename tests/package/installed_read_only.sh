@@ -11,15 +11,7 @@ nobody=65534
 
 fail() { echo "FAIL: $*" >&2; shot failure || true; exit 1; }
 shot() { DISPLAY=":$display" import -window root "$artefacts/$1.png" 2>/dev/null; }
-waitFor() {
-    local tenths=$1
-    shift
-    for ((i = 0; i < tenths; i++)); do
-        if "$@" >/dev/null 2>&1; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
+source "$(dirname "$0")/../support/wait_for.sh"
 
 rm -rf "$artefacts"
 mkdir -p "$artefacts"
