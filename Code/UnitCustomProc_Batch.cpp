@@ -40,20 +40,12 @@ std::string Cell(const QTreeWidgetItem* row, int column) {
     return row->text(column).toStdString();
 }
 
-// Paths compare with the letters A to Z in either case; every other character must be the same.
-bool SamePath(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
-
+// A row is found by its path exactly: paths that differ in letter case are different files here.
 template <typename Visit> void ForEachMatchingRow(const std::string& file, Visit visit) {
     const QTreeWidget* list = MainForm()->dxTreeSourceFileInfo;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = list->topLevelItem(i);
-        if (SamePath(file, Cell(row, kFileColumn))) visit(row);
+        if (Cell(row, kFileColumn) == file) visit(row);
     }
 }
 
@@ -140,8 +132,11 @@ std::string TCustomProc::BuildCommandLine(const std::string& file) {
         TAppFunc().WriteLog("Create convert parameter failure.");
         return std::string();
     }
-    const std::string output = TFileFunc().GetUniqueFileName(p.OutputFolder + p.OutputBaseName + p.OutputExt);
-    return JoinCommandLine(p, output, form);
+    // A line built earlier and never run gives its name back first.
+    ReleaseReservedFile(ReservedOutput);
+    TFileFunc names;
+    ReservedOutput = ReserveUniqueFileName(names, p.OutputFolder + p.OutputBaseName + p.OutputExt);
+    return JoinCommandLine(p, ReservedOutput.Path, form);
 }
 
 void TCustomProc::ConvertAll(QTreeWidget* list) {
@@ -154,6 +149,7 @@ void TCustomProc::ConvertAll(QTreeWidget* list) {
         CurrentRow = 0;
         RowCount = list->topLevelItemCount();
         StopRequested = false;
+        EndRequested = false;
         if (RowCount == 0) {
             CommonLib->ShowMessageBox("Please add media files you want to convert into the list.", 1);
         } else {
@@ -179,6 +175,7 @@ void TCustomProc::ConvertAll(QTreeWidget* list) {
                 TEncoderRun run;
                 run.CommandLineEmpty = CommandLine.empty();
                 if (!StopRequested) {
+                    runner.OwnProgram = CommonLib->ConvertParams.EncoderPath;
                     TOutputTail output;
                     const bool started = runner.RunCaptured(CommandLine, [&output](const std::string& chunk) {
                         output.Add(chunk);
@@ -193,12 +190,21 @@ void TCustomProc::ConvertAll(QTreeWidget* list) {
                 run.StopRequested = StopRequested;
                 ReportFileEnd(list, path, run);
                 ProcessMessages();
-                pause(kAfterRunMs);
+                // A program that is ending has no next file to wait for.
+                if (!EndRequested) pause(kAfterRunMs);
                 while (TSysFunc().IsProcessRunning(CommonLib->EncoderName) != 0) {
                     pause(kWaitPollMs);
                     ProcessMessages();
                 }
+                ReleaseReservedFile(ReservedOutput);
                 ++CurrentRow;
+            }
+            if (EndRequested) {
+                // The main window was closed during the batch: no after-batch action, the program ends.
+                BatchRunning = false;
+                EndRequested = false;
+                main->FormClose();
+                return;
             }
             FinishBatchReport();
             if (main->chkShowOutputDirectory->isChecked())
@@ -216,6 +222,7 @@ void TCustomProc::ConvertAll(QTreeWidget* list) {
         }
     } catch (...) {
         // The error report follows; the user gets the main window back to carry on.
+        ReleaseReservedFile(ReservedOutput);
         BatchRunning = false;
         RestoreWindows();
         throw;

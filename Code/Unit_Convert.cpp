@@ -6,6 +6,7 @@
 #include "CompanionApi.h"
 #include "CompanionLibrary.h"
 #include "FlashForm.h"
+#include "IniFiles32.h"
 #include "RzBmpButton.h"
 #include "RzFormShape.h"
 #include "ShellActions.h"
@@ -14,8 +15,10 @@
 #include "TrimBar.h"
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
+#include "Unit_Converting.h"
 
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -190,6 +193,16 @@ void TFrmMainForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TFrmMainForm::closeEvent(QCloseEvent* event) {
+    if (CustomProc && CustomProc->BatchRunning) {
+        // During a batch the close asks the progress window's question. On Yes the batch stops as with
+        // Stop and, once it has wound down, ends the program (ConvertAll); on No everything goes on.
+        event->ignore();
+        if (CustomProc->EndRequested) return;
+        if (!CustomProc->StopRequested && !(frmConverting && frmConverting->FormClose())) return;
+        CustomProc->EndRequested = true;
+        hide();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -298,7 +311,12 @@ bool TFrmMainForm::CheckCompanionLibraries() {
 }
 
 void TFrmMainForm::FormShow() {
-    CustomProc->FillOptionCombos();
+    // A profile file that cannot be read is reported; the window still starts with its start-up values.
+    try {
+        CustomProc->FillOptionCombos();
+    } catch (const EFileError& error) {
+        ShowErrorReport(error);
+    }
     setAcceptDrops(true);
     if (StartupSplash) ShowSplash(this);
     setWindowTitle(QStringLiteral("Vantorel"));
@@ -308,7 +326,15 @@ void TFrmMainForm::FormShow() {
 // A frameless window has no sizing border: its minimum height is the height of its skin.
 void TFrmMainForm::FormResize() { setMinimumSize(686, 511); }
 
-void TFrmMainForm::FormClose() {}
+std::function<void()> TFrmMainForm::EndApplication;
+
+void TFrmMainForm::FormClose() {
+    if (CustomProc) CustomProc->StopVideo();
+    // The program ends with its main window, whatever other window is still open.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible()) window->hide();
+    if (EndApplication) EndApplication();
+}
 
 void TFrmMainForm::actMinimizeExecute() { setWindowState((windowState() & ~Qt::WindowActive) | Qt::WindowMinimized); }
 

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -80,6 +82,8 @@ class TFrmMainForm : public QWidget {
     static bool StartupSplash; // the splash in FormShow
     // Set by CheckCompanionLibraries when a library is missing: the program is to end.
     bool TerminateRequested = false;
+    // Ends the application's message loop when the main window has closed; the program entry sets it.
+    static std::function<void()> EndApplication;
 
     void FormCreate();
     void FormShow();

@@ -361,10 +361,11 @@ void TfrmConverting::btnStop1Click() {
     lblBatchEstimate->clear();
 }
 
-void TfrmConverting::FormClose() {
-    if (!AskYesNo("Are you sure to stop processing ?")) return;
+bool TfrmConverting::FormClose() {
+    if (!AskYesNo("Are you sure to stop processing ?")) return false;
     StopBatch();
     if (CommonLib) CommonLib->StopEncoder(CommonLib->ConvertParams.EncoderPath);
+    return true;
 }
 
 void OnEncoderOutput(const std::string& chunk) {

@@ -86,8 +86,8 @@ class TfrmConverting : public QWidget {
     void FormShow();
     void actRefreshProgressExecute();
     void btnStop1Click();
-    // The user closes the window: it hides either way; Yes also stops the batch.
-    void FormClose();
+    // The user closes the window: it hides either way; Yes also stops the batch. True on Yes.
+    bool FormClose();
 
   protected:
     void showEvent(QShowEvent* event) override;
