@@ -1,5 +1,6 @@
 #include "SourceTreeList.h"
 
+#include "ElidedLabel.h"
 #include "SkinPictures.h"
 
 #include <algorithm>
@@ -77,8 +78,9 @@ TSourceTreeList::TSourceTreeList(QWidget* parent) : QTreeWidget(parent) {
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Files of one folder differ at the end of their paths: the middle gives way, the name stays.
+    // Files of one folder differ at the end of their paths: the folder gives way, the name stays.
     setTextElideMode(Qt::ElideMiddle);
+    setItemDelegateForColumn(colFileName, new TPathDelegate(this));
 
     header()->setSectionsMovable(false);
     header()->setSectionResizeMode(QHeaderView::Interactive);

@@ -261,7 +261,7 @@ TEST_F(ProgressWindow, LongNamesAndEncoderLinesGiveWayOnlyWhenPainted) {
     ASSERT_NE(name, nullptr);
     const QString shownName = name->ShownText();
     EXPECT_TRUE(shownName.contains(QChar(0x2026)));
-    EXPECT_TRUE(shownName.endsWith(QStringLiteral("clip-0042.avi"))) << shownName.toStdString();
+    EXPECT_TRUE(shownName.endsWith(QStringLiteral("/clip-0042.avi"))) << shownName.toStdString();
     auto* line = Window.statState->findChild<TElidedLabel*>(QStringLiteral("StatusPanel"));
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->ShownText().startsWith(QStringLiteral("frame=  1132")));

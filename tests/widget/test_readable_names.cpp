@@ -2,6 +2,7 @@
 // tooltip, every column caption shows whole, and lists open wide enough for their items.
 #include "AppObjects.h"
 #include "ComboFit.h"
+#include "ElidedLabel.h"
 #include "SourceFixtures.h"
 #include "Unit_Option.h"
 
@@ -82,4 +83,27 @@ TEST_F(ReadableNames, ListsOpenWideEnoughForTheirItemsAndACutChoiceShowsWholeAsT
         EXPECT_EQ(channels->toolTip(), QString());
     }
     options.hide();
+}
+
+TEST(ElidedPath, TheFolderGivesWayAndTheFileNameStaysWhole) {
+    const QFontMetrics m(QApplication::font());
+    const QString path = QStringLiteral("/home/user/Videos/Holidays 2026/beach-holiday-clip.mp4");
+    const QString name = QStringLiteral("beach-holiday-clip.mp4");
+    EXPECT_EQ(ElidedPath(path, m, m.horizontalAdvance(path)), path);
+    for (const int room : {m.horizontalAdvance(path) - 1, m.horizontalAdvance(name) + m.horizontalAdvance("/ho\u2026/")}) {
+        const QString shown = ElidedPath(path, m, room);
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("/") + name)) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("/"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QChar(0x2026)));
+        EXPECT_LE(m.horizontalAdvance(shown), room);
+    }
+    // Rows of one folder stay apart by their names.
+    const int room = m.horizontalAdvance(name) + m.horizontalAdvance(QStringLiteral("/home/\u2026/"));
+    EXPECT_NE(ElidedPath(path, m, room),
+              ElidedPath(QStringLiteral("/home/user/Videos/Holidays 2026/lake-holiday-clip.mp4"), m, room));
+    // A name too long by itself gives way in its own middle; a bare name as well.
+    const QString tight = ElidedPath(path, m, m.horizontalAdvance(name) - 10);
+    EXPECT_TRUE(tight.startsWith(QStringLiteral("beach")));
+    EXPECT_TRUE(tight.endsWith(QStringLiteral(".mp4")));
+    EXPECT_EQ(ElidedPath(name, m, 1000), name);
 }
