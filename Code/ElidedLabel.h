@@ -7,7 +7,7 @@
 
 // A path that fits `width`: the folder gives way in its middle, so that the file's own name stays whole;
 // only a name too long by itself is cut, in its middle.
-QString ElidedPath(const QString& path, const QFontMetrics& metrics, int width);
+QString ElidedPath(const QString& path, const QFont& font, int width);
 
 class TElidedLabel : public QLabel {
     Q_OBJECT

@@ -86,12 +86,13 @@ TEST_F(ReadableNames, ListsOpenWideEnoughForTheirItemsAndACutChoiceShowsWholeAsT
 }
 
 TEST(ElidedPath, TheFolderGivesWayAndTheFileNameStaysWhole) {
-    const QFontMetrics m(QApplication::font());
+    const QFont font = QApplication::font();
+    const QFontMetrics m(font);
     const QString path = QStringLiteral("/home/user/Videos/Holidays 2026/beach-holiday-clip.mp4");
     const QString name = QStringLiteral("beach-holiday-clip.mp4");
-    EXPECT_EQ(ElidedPath(path, m, m.horizontalAdvance(path)), path);
+    EXPECT_EQ(ElidedPath(path, font, m.horizontalAdvance(path) + 1), path);
     for (const int room : {m.horizontalAdvance(path) - 1, m.horizontalAdvance(name) + m.horizontalAdvance("/ho\u2026/")}) {
-        const QString shown = ElidedPath(path, m, room);
+        const QString shown = ElidedPath(path, font, room);
         EXPECT_TRUE(shown.endsWith(QStringLiteral("/") + name)) << shown.toStdString();
         EXPECT_TRUE(shown.startsWith(QStringLiteral("/"))) << shown.toStdString();
         EXPECT_TRUE(shown.contains(QChar(0x2026)));
@@ -99,11 +100,27 @@ TEST(ElidedPath, TheFolderGivesWayAndTheFileNameStaysWhole) {
     }
     // Rows of one folder stay apart by their names.
     const int room = m.horizontalAdvance(name) + m.horizontalAdvance(QStringLiteral("/home/\u2026/"));
-    EXPECT_NE(ElidedPath(path, m, room),
-              ElidedPath(QStringLiteral("/home/user/Videos/Holidays 2026/lake-holiday-clip.mp4"), m, room));
+    EXPECT_NE(ElidedPath(path, font, room),
+              ElidedPath(QStringLiteral("/home/user/Videos/Holidays 2026/lake-holiday-clip.mp4"), font, room));
     // A name too long by itself gives way in its own middle; a bare name as well.
-    const QString tight = ElidedPath(path, m, m.horizontalAdvance(name) - 10);
+    const QString tight = ElidedPath(path, font, m.horizontalAdvance(name) - 10);
     EXPECT_TRUE(tight.startsWith(QStringLiteral("beach")));
     EXPECT_TRUE(tight.endsWith(QStringLiteral(".mp4")));
-    EXPECT_EQ(ElidedPath(name, m, 1000), name);
+    EXPECT_EQ(ElidedPath(name, font, 1000), name);
+}
+
+TEST(ElidedPath, EveryWidthGivesOneEllipsisAndFits) {
+    // The pieces measured apart can be a pixel narrower than the whole; the view would then elide a second time.
+    const QFont font = QApplication::font();
+    const QFontMetrics m(font);
+    const QFontMetricsF exact(font);
+    for (const QString& path : {QStringLiteral("/tmp/tmp.XURsTsgT9c/clips/second.mp4"),
+                                QStringLiteral("/home/user/Vidéos/été 2026/Wasserfall am Morgen.mkv")}) {
+        const int name = m.horizontalAdvance(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+        for (int room = name + m.horizontalAdvance(QStringLiteral("\u2026/")) + 2; room < m.horizontalAdvance(path); ++room) {
+            const QString shown = ElidedPath(path, font, room);
+            EXPECT_LE(exact.horizontalAdvance(shown), room) << shown.toStdString();
+            EXPECT_EQ(shown.count(QChar(0x2026)), 1) << shown.toStdString();
+        }
+    }
 }
