@@ -99,7 +99,7 @@ bool TAdvanceSystem::RunCaptured(const std::string& commandLine, const OutputCal
 
     std::string folder = TAppFunc().GetAppDir();
     if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    const TStringList argv = SplitCommandLineForRun(commandLine, Platform::IsExecutableFile);
+    const TStringList argv = SplitCommandLineForRun(commandLine, Platform::IsExecutableFile, OwnProgram);
     pid_t pid = -1;
     if (!Platform::SpawnProcess(argv, folder, aRead, bWrite, pid)) {
         CloseAll({aRead, bWrite, bRead, aWrite});

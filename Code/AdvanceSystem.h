@@ -17,6 +17,9 @@ class TAdvanceSystem {
     // the start failed, and then the callback is never called.
     bool RunCaptured(const std::string& commandLine, const OutputCallback& callback);
 
+    // The path of our own encoder: a command line that begins with it runs exactly this file.
+    std::string OwnProgram;
+
     // How the last run ended, for the log: "exit status 1", "signal 15"; empty after a clean end.
     std::string FailureText() const { return Failure; }
     // Passes made by the last run; a pass that finds nothing waits on the pipe instead of spinning.

@@ -6,7 +6,6 @@
 
 TVantorelApplication::TVantorelApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Vantorel"));
-    setApplicationDisplayName(QStringLiteral("Vantorel"));
 }
 
 bool TVantorelApplication::notify(QObject* receiver, QEvent* event) {

@@ -16,6 +16,7 @@ namespace Platform {
 // One running process. Zombies and kernel threads are not listed: they cannot be ended by a signal.
 struct TProcessInfo {
     uint32_t Id = 0;
+    uint32_t ParentId = 0;
     uint32_t Uid = 0;       // real user id
     uint64_t StartTime = 0; // clock ticks after boot; tells a process from a later one with the same id
     std::string Name;       // the short name the kernel keeps (at most 15 characters)
@@ -25,6 +26,8 @@ struct TProcessInfo {
 std::vector<TProcessInfo> ListProcesses();
 // True when the process belongs to the user running this program.
 bool IsOwnProcess(const TProcessInfo& process);
+// True when this program started the process (it is one of our children).
+bool IsOwnChild(const TProcessInfo& process);
 // Sends a signal; false when the process is gone or may not be signalled.
 bool SignalProcess(const TProcessInfo& process, int signal);
 

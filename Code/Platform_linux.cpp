@@ -56,6 +56,7 @@ bool ReadStat(const std::string& folder, TProcessInfo& info, bool& listable) {
     if (fields.size() < 20) return false;
     const char state = fields[0].empty() ? '?' : fields[0][0];
     const unsigned long flags = std::strtoul(fields[6].c_str(), nullptr, 10);
+    info.ParentId = uint32_t(std::strtoul(fields[1].c_str(), nullptr, 10));
     info.StartTime = std::strtoull(fields[19].c_str(), nullptr, 10);
     listable = state != 'Z' && state != 'X' && !(flags & kKernelThreadFlag);
     return true;
@@ -129,6 +130,10 @@ std::vector<TProcessInfo> ListProcesses() {
 
 bool IsOwnProcess(const TProcessInfo& process) {
     return process.Uid == uint32_t(::getuid());
+}
+
+bool IsOwnChild(const TProcessInfo& process) {
+    return process.ParentId == uint32_t(::getpid());
 }
 
 bool SignalProcess(const TProcessInfo& process, int signal) {

@@ -1,6 +1,7 @@
 // TCustomProc: conversion control — option lists, presets, profiles, the batch and the preview player.
 #pragma once
 
+#include "OutputReservation.h"
 #include "Unit_ConfigInfo.h"
 
 #include <cstdint>
@@ -54,6 +55,11 @@ class TCustomProc {
     std::function<void(int milliseconds)> Pause;
     // Ends the program at once after the power-off request. Tests replace it.
     std::function<void()> EndProgram;
+    // The output name of the file being converted, held against a second copy of the program.
+    TReservedFile ReservedOutput;
+    // Set when the main window was closed during the batch: when the batch has wound down it runs no
+    // after-batch action and ends the program.
+    bool EndRequested = false;
 
     std::string BuildCommandLine(const std::string& file);
     std::string PrepareOutputFolder();

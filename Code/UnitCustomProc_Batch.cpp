@@ -2,7 +2,9 @@
 #include "UnitCustomProc.h"
 
 #include "AdvanceSystem.h"
+#include "BatchReport.h"
 #include "CommandLine.h"
+#include "EncoderMessage.h"
 #include "Unit_AppFunc.h"
 #include "Unit_CommonLib.h"
 #include "Unit_Convert.h"
@@ -38,20 +40,12 @@ std::string Cell(const QTreeWidgetItem* row, int column) {
     return row->text(column).toStdString();
 }
 
-// Paths compare with the letters A to Z in either case; every other character must be the same.
-bool SamePath(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
-
+// A row is found by its path exactly: paths that differ in letter case are different files here.
 template <typename Visit> void ForEachMatchingRow(const std::string& file, Visit visit) {
     const QTreeWidget* list = MainForm()->dxTreeSourceFileInfo;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = list->topLevelItem(i);
-        if (SamePath(file, Cell(row, kFileColumn))) visit(row);
+        if (Cell(row, kFileColumn) == file) visit(row);
     }
 }
 
@@ -138,8 +132,11 @@ std::string TCustomProc::BuildCommandLine(const std::string& file) {
         TAppFunc().WriteLog("Create convert parameter failure.");
         return std::string();
     }
-    const std::string output = TFileFunc().GetUniqueFileName(p.OutputFolder + p.OutputBaseName + p.OutputExt);
-    return JoinCommandLine(p, output, form);
+    // A line built earlier and never run gives its name back first.
+    ReleaseReservedFile(ReservedOutput);
+    TFileFunc names;
+    ReservedOutput = ReserveUniqueFileName(names, p.OutputFolder + p.OutputBaseName + p.OutputExt);
+    return JoinCommandLine(p, ReservedOutput.Path, form);
 }
 
 void TCustomProc::ConvertAll(QTreeWidget* list) {
@@ -152,9 +149,11 @@ void TCustomProc::ConvertAll(QTreeWidget* list) {
         CurrentRow = 0;
         RowCount = list->topLevelItemCount();
         StopRequested = false;
+        EndRequested = false;
         if (RowCount == 0) {
             CommonLib->ShowMessageBox("Please add media files you want to convert into the list.", 1);
         } else {
+            BeginBatchReport(list);
             while (CurrentRow <= list->topLevelItemCount() - 1) {
                 const QTreeWidgetItem* row = list->topLevelItem(CurrentRow);
                 if (Cell(row, kCheckColumn) != "True") {
@@ -173,21 +172,41 @@ void TCustomProc::ConvertAll(QTreeWidget* list) {
                 pause(kBeforeStartMs);
                 ProcessMessages();
                 // A Stop confirmed during the pause keeps this file's encoder from starting at all.
+                TEncoderRun run;
+                run.CommandLineEmpty = CommandLine.empty();
                 if (!StopRequested) {
-                    const bool started = runner.RunCaptured(CommandLine, OnEncoderOutput);
+                    runner.OwnProgram = CommonLib->ConvertParams.EncoderPath;
+                    TOutputTail output;
+                    const bool started = runner.RunCaptured(CommandLine, [&output](const std::string& chunk) {
+                        output.Add(chunk);
+                        OnEncoderOutput(chunk);
+                    });
+                    run = {CommandLine.empty(), started, StopRequested, runner.FailureText(), output.Text()};
                     if (!started && !CommandLine.empty())
                         TAppFunc().WriteLog("Encoder start error. ->" + path);
                     else if (started && !runner.FailureText().empty())
-                        TAppFunc().WriteLog("Encoder error. ->" + path + " (" + runner.FailureText() + ")");
+                        TAppFunc().WriteLog(EncoderErrorLogLine(path, run));
                 }
+                run.StopRequested = StopRequested;
+                ReportFileEnd(list, path, run);
                 ProcessMessages();
-                pause(kAfterRunMs);
+                // A program that is ending has no next file to wait for.
+                if (!EndRequested) pause(kAfterRunMs);
                 while (TSysFunc().IsProcessRunning(CommonLib->EncoderName) != 0) {
                     pause(kWaitPollMs);
                     ProcessMessages();
                 }
+                ReleaseReservedFile(ReservedOutput);
                 ++CurrentRow;
             }
+            if (EndRequested) {
+                // The main window was closed during the batch: no after-batch action, the program ends.
+                BatchRunning = false;
+                EndRequested = false;
+                main->FormClose();
+                return;
+            }
+            FinishBatchReport();
             if (main->chkShowOutputDirectory->isChecked())
                 CommonLib->OpenFolderInExplorer(CommonLib->ConvertParams.OutputFolder);
             if (main->chkShutdown->isChecked()) {
@@ -203,6 +222,7 @@ void TCustomProc::ConvertAll(QTreeWidget* list) {
         }
     } catch (...) {
         // The error report follows; the user gets the main window back to carry on.
+        ReleaseReservedFile(ReservedOutput);
         BatchRunning = false;
         RestoreWindows();
         throw;

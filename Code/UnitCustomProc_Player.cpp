@@ -139,7 +139,8 @@ int32_t TCustomProc::GetCutSeconds(const std::string& fileName) const {
     int32_t result = 0;
     for (int i = 0; i < list->RowCount(); ++i) {
         const QTreeWidgetItem* row = list->Row(i);
-        if (row->text(TSourceTreeList::colFileName).compare(name, Qt::CaseInsensitive) != 0) continue;
+        // Paths that differ in letter case are different files.
+        if (row->text(TSourceTreeList::colFileName) != name) continue;
         const int32_t start =
             CommonLib->TimeTextToSeconds(TSourceTreeList::Cell(row, TSourceTreeList::colStartTime));
         const int32_t end =

@@ -11,6 +11,7 @@
 #include <QDir>
 
 #include <climits>
+#include <exception>
 #include <stdexcept>
 
 namespace {
@@ -53,20 +54,26 @@ void TCustomProc::FillOptionCombo(QComboBox* combo, const TOptionList& list) {
 }
 
 void TCustomProc::FillProfileCombo(QComboBox* combo) {
-    // Read first, so that an unreadable profile file leaves the combo as it was.
-    const TStringList profiles = CommonLib->ReadConfigSections(ProfileFile);
+    // The quality names come first, so that an unreadable profile file still leaves them to choose from.
     for (const std::string& name : OptionItems(QualityNameList))
         combo->addItem(QString::fromStdString(name));
+    SelectComboItem(combo, OptionDefaultIndex(QualityNameList));
+    const TStringList profiles = CommonLib->ReadConfigSections(ProfileFile);
     for (const std::string& name : profiles)
         combo->addItem(QString::fromStdString(name), QByteArray::fromStdString(name));
-    SelectComboItem(combo, OptionDefaultIndex(QualityNameList));
 }
 
 void TCustomProc::FillOptionCombos() {
     TFrmMainForm* main = MainForm();
     const TfrmOption* options = EnsureOptionForm();
     FillOptionCombo(main->cbbOutputFiletype, OutputFileTypeList);
-    FillProfileCombo(main->cbbProfile);
+    // A profile file that cannot be read is reported after every list is filled, as with a missing file.
+    std::exception_ptr profileError;
+    try {
+        FillProfileCombo(main->cbbProfile);
+    } catch (const EFileError&) {
+        profileError = std::current_exception();
+    }
     FillOptionCombo(options->cbbAspectratio, AspectRatioList);
     FillOptionCombo(options->cbbVideoBitrate, VideoBitrateList);
     FillOptionCombo(options->cbbAudioBitrate, AudioBitrateList);
@@ -75,6 +82,7 @@ void TCustomProc::FillOptionCombos() {
     FillOptionCombo(options->cbbAudioSample, SampleRateList);
     FillOptionCombo(options->cbbAudioVolumeGain, VolumeList);
     FillOptionCombo(options->cbbVideoSize, VideoSizeList);
+    if (profileError) std::rethrow_exception(profileError);
 }
 
 void TCustomProc::ApplyQualityPreset() {
@@ -114,14 +122,16 @@ void TCustomProc::ApplyUserProfile() {
 void TCustomProc::AddUserProfile() {
     TfrmOption* options = EnsureOptionForm();
     TIniFile32 profiles(CommonLib->ConfigFilePath(ProfileFile));
-    int32_t count;
+    int32_t number;
     {
         // The counter is saved before the user is asked anything, so a number is never offered twice.
         TIniFile32 counter(CommonLib->ConfigFilePath(CounterFile));
-        count = counter.ReadInteger("count", "count", 0);
-        counter.WriteInteger("count", "count", count < INT32_MAX ? count + 1 : count);
+        TStringList taken;
+        profiles.ReadSections(&taken);
+        number = NextProfileNumber(counter.ReadInteger("count", "count", 0), taken);
+        counter.WriteInteger("count", "count", number);
     }
-    const std::string name = InputProfileName(options, ProposedProfileName(count));
+    const std::string name = InputProfileName(options, ProposedProfileName(number - 1));
     CheckProfileName(name);
     profiles.WriteString(name, name, CurrentProfileValue(options));
 }

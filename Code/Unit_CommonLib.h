@@ -4,9 +4,13 @@
 #include "CommandLine.h"
 #include "TextOps.h"
 
+#include <functional>
 #include <string>
 
 class QComboBox;
+namespace Platform {
+struct TProcessInfo;
+}
 
 class TCommonLib {
   public:
@@ -56,15 +60,23 @@ class TCommonLib {
     TConvertParameterStruct ConvertParams;
     // The encoder's file name in the application folder, which is also its process name.
     std::string EncoderName = "evc";
-    // How long one stop loop of StopEncoder keeps trying before it gives up and says so in the log.
+    // How long a stop keeps trying to end one encoder before it gives up on it and says so in the log.
     int StopTimeoutMs = 10000;
+    // Sends a signal to one of our encoders; false when it was refused. A test may put a stand-in here.
+    std::function<bool(const Platform::TProcessInfo& process, int signal)> SendSignal;
 
-    // The id of a running process with that name, 0 and the log line "Get Process id error." if none.
+    // Only encoders that this program started (its own children) are found, waited for or signalled:
+    // another program's process of the same name is none of our business.
+    // The id of such a running process with that name, 0 and the log line "Get Process id error." if none.
     uint32_t FindProcessId(const std::string& name);
-    // Asks every process of this user with that name to end (SIGTERM, so that the encoder can remove its
-    // temporary file); one still there 2 s later is killed. True when the last attempt succeeded.
+    // Asks each of our processes with that name to end (SIGTERM, so that the encoder can remove its
+    // temporary file); one still there 2 s later is killed, and killed again every 2 s. Between those
+    // attempts a call sends nothing. True when the last attempt succeeded; "Terminate process error." once
+    // for a call whose attempt failed or that found nothing.
     bool KillProcessesByName(const std::string& name);
-    // Ends every process named like the file part of path, then every encoder process.
+    // Ends our processes named like the file part of path, then our encoder processes. A process still
+    // there StopTimeoutMs after it was first asked is given up on, with one log line; from then on it is
+    // neither waited for nor signalled.
     void StopEncoder(const std::string& path);
     // Privileges do not exist here: these succeed and do nothing.
     bool EnablePrivilege(int token, const std::string& privilege, bool enable);

@@ -7,17 +7,30 @@
 #include <chrono>
 #include <csignal>
 #include <map>
+#include <set>
+#include <vector>
 #include <utility>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// A process is known by its id and start time, so that a reused id is a new process.
+using TProcessKey = std::pair<uint32_t, uint64_t>;
 
 constexpr int kStopPollMs = 100;
-constexpr auto kGraceBeforeKill = std::chrono::milliseconds(2000);
+constexpr auto kBetweenAttempts = std::chrono::milliseconds(2000);
 
-// When each process was first asked to end, keyed by id and start time so that a reused id is new.
-std::map<std::pair<uint32_t, uint64_t>, Clock::time_point> g_askedToEnd;
+// The stop under way for each of our processes: when it was first asked to end and when last signalled.
+struct TStopState {
+    Clock::time_point FirstAsked, LastAsked;
+};
+std::map<TProcessKey, TStopState> g_stopping;
+// Processes a stop could not end: from then on they are not ours to wait for or signal.
+std::set<TProcessKey> g_givenUp;
+
+TProcessKey KeyOf(const Platform::TProcessInfo& process) {
+    return {process.Id, process.StartTime};
+}
 
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -38,14 +51,22 @@ bool NameMatches(const Platform::TProcessInfo& process, const std::string& name)
     if (name.empty()) return false;
     if (SameNameIgnoringCase(FileNamePart(process.ExePath), name)) return true;
     if (SameNameIgnoringCase(process.Name, name)) return true;
+    if (SameNameIgnoringCase(process.ExePath, name)) return true;
     return name.size() > 15 && SameNameIgnoringCase(process.Name, name.substr(0, 15));
 }
 
+// Our own running processes with that name that a stop has not given up on, in the order listed.
+std::vector<Platform::TProcessInfo> OurProcesses(const std::string& name) {
+    std::vector<Platform::TProcessInfo> ours;
+    for (Platform::TProcessInfo& process : Platform::ListProcesses())
+        if (Platform::IsOwnChild(process) && NameMatches(process, name) && !g_givenUp.contains(KeyOf(process)))
+            ours.push_back(std::move(process));
+    return ours;
+}
+
 uint32_t LastMatchingId(const std::string& name) {
-    uint32_t id = 0;
-    for (const Platform::TProcessInfo& process : Platform::ListProcesses())
-        if (NameMatches(process, name)) id = process.Id;
-    return id;
+    const std::vector<Platform::TProcessInfo> ours = OurProcesses(name);
+    return ours.empty() ? 0 : ours.back().Id;
 }
 
 } // namespace
@@ -63,46 +84,48 @@ uint32_t TCommonLib::FindProcessId(const std::string& name) {
 bool TCommonLib::KillProcessesByName(const std::string& name) {
     EnableDebugPrivilege();
     const Clock::time_point now = Clock::now();
-    std::map<std::pair<uint32_t, uint64_t>, Clock::time_point> stillThere;
     bool succeeded = false;
-    for (const Platform::TProcessInfo& process : Platform::ListProcesses()) {
-        if (!NameMatches(process, name) && !SameNameIgnoringCase(process.ExePath, name)) continue;
-        // Another user's process is never signalled.
-        if (!Platform::IsOwnProcess(process)) {
-            succeeded = false;
-            continue;
+    for (const Platform::TProcessInfo& process : OurProcesses(name)) {
+        const auto [state, isNew] = g_stopping.try_emplace(KeyOf(process), TStopState{now, now});
+        // SIGTERM first, so that the encoder can tidy up; SIGKILL for one still there after a while.
+        int signal = SIGTERM;
+        if (!isNew) {
+            if (now - state->second.LastAsked < kBetweenAttempts) {
+                succeeded = true; // asked already, and still within its time to end
+                continue;
+            }
+            signal = SIGKILL;
+            state->second.LastAsked = now;
         }
-        const auto key = std::make_pair(process.Id, process.StartTime);
-        const auto asked = g_askedToEnd.find(key);
-        if (asked == g_askedToEnd.end()) {
-            succeeded = Platform::SignalProcess(process, SIGTERM);
-            stillThere[key] = now;
-        } else if (now - asked->second >= kGraceBeforeKill) {
-            succeeded = Platform::SignalProcess(process, SIGKILL);
-            stillThere[key] = asked->second;
-        } else {
-            // Already asked and still within its time to tidy up.
-            succeeded = true;
-            stillThere[key] = asked->second;
-        }
+        succeeded = SendSignal ? SendSignal(process, signal) : Platform::SignalProcess(process, signal);
     }
-    g_askedToEnd = std::move(stillThere);
+    // Forget the processes that have gone.
+    std::set<TProcessKey> alive;
+    for (const Platform::TProcessInfo& process : Platform::ListProcesses())
+        if (Platform::IsOwnChild(process)) alive.insert(KeyOf(process));
+    std::erase_if(g_stopping, [&](const auto& entry) { return !alive.contains(entry.first); });
+    std::erase_if(g_givenUp, [&](const TProcessKey& key) { return !alive.contains(key); });
     if (!succeeded) TAppFunc().WriteLog("Terminate process error.");
     return succeeded;
 }
 
 void TCommonLib::StopEncoder(const std::string& path) {
     for (const std::string& name : {FileNamePart(path), EncoderName}) {
-        const Clock::time_point start = Clock::now();
-        while (const uint32_t id = FindProcessId(name)) {
-            // A process that cannot be ended (another user's, or one the system holds) must not hold the
-            // program in this loop for ever.
-            if (Clock::now() - start >= std::chrono::milliseconds(StopTimeoutMs)) {
-                TAppFunc().WriteLog("Stop encoder error. ->" + name + " (process id " + std::to_string(id) +
+        while (FindProcessId(name) != 0) {
+            // A process that cannot be ended must not hold the program here for ever: past its time it is
+            // given up on, once, and the search then goes on without it.
+            const Clock::time_point now = Clock::now();
+            for (const Platform::TProcessInfo& process : OurProcesses(name)) {
+                const auto state = g_stopping.find(KeyOf(process));
+                if (state == g_stopping.end() ||
+                    now - state->second.FirstAsked < std::chrono::milliseconds(StopTimeoutMs))
+                    continue;
+                g_givenUp.insert(KeyOf(process));
+                TAppFunc().WriteLog("Stop encoder error. ->" + name + " (process id " + std::to_string(process.Id) +
                                     ") could not be ended in " + std::to_string(StopTimeoutMs / 1000) +
                                     " seconds.");
-                break;
             }
+            if (LastMatchingId(name) == 0) continue;
             KillProcessesByName(name);
             PauseProcessingEvents(kStopPollMs);
             ProcessMessages();

@@ -5,6 +5,7 @@
 #include "CompanionApi.h"
 #include "CompanionLibrary.h"
 #include "FlashForm.h"
+#include "IniFiles32.h"
 #include "RzBmpButton.h"
 #include "RzFormShape.h"
 #include "ShellActions.h"
@@ -13,8 +14,10 @@
 #include "TrimBar.h"
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
+#include "Unit_Converting.h"
 
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -68,6 +71,7 @@ TFrmMainForm::TFrmMainForm(QWidget* parent) : QWidget(parent) {
     resize(719, 511);
     CreateControls();
     ConnectHandlers();
+    CreateKeyboard();
     FormCreate();
 }
 
@@ -186,6 +190,16 @@ void TFrmMainForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TFrmMainForm::closeEvent(QCloseEvent* event) {
+    if (CustomProc && CustomProc->BatchRunning) {
+        // During a batch the close asks the progress window's question. On Yes the batch stops as with
+        // Stop and, once it has wound down, ends the program (ConvertAll); on No everything goes on.
+        event->ignore();
+        if (CustomProc->EndRequested) return;
+        if (!CustomProc->StopRequested && !(frmConverting && frmConverting->FormClose())) return;
+        CustomProc->EndRequested = true;
+        hide();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -294,7 +308,12 @@ bool TFrmMainForm::CheckCompanionLibraries() {
 }
 
 void TFrmMainForm::FormShow() {
-    CustomProc->FillOptionCombos();
+    // A profile file that cannot be read is reported; the window still starts with its start-up values.
+    try {
+        CustomProc->FillOptionCombos();
+    } catch (const EFileError& error) {
+        ShowErrorReport(error);
+    }
     setAcceptDrops(true);
     if (StartupSplash) ShowSplash(this);
     setWindowTitle(QStringLiteral("Vantorel"));
@@ -304,7 +323,15 @@ void TFrmMainForm::FormShow() {
 // A frameless window has no sizing border: its minimum height is the height of its skin.
 void TFrmMainForm::FormResize() { setMinimumSize(686, 511); }
 
-void TFrmMainForm::FormClose() {}
+std::function<void()> TFrmMainForm::EndApplication;
+
+void TFrmMainForm::FormClose() {
+    if (CustomProc) CustomProc->StopVideo();
+    // The program ends with its main window, whatever other window is still open.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible()) window->hide();
+    if (EndApplication) EndApplication();
+}
 
 void TFrmMainForm::actMinimizeExecute() { setWindowState((windowState() & ~Qt::WindowActive) | Qt::WindowMinimized); }
 

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -80,6 +82,8 @@ class TFrmMainForm : public QWidget {
     static bool StartupSplash; // the splash in FormShow
     // Set by CheckCompanionLibraries when a library is missing: the program is to end.
     bool TerminateRequested = false;
+    // Ends the application's message loop when the main window has closed; the program entry sets it.
+    static std::function<void()> EndApplication;
 
     void FormCreate();
     void FormShow();
@@ -127,6 +131,13 @@ class TFrmMainForm : public QWidget {
     void dstrckbrMainformTimer(uint32_t positionMs, uint32_t durationMs);
     void Splitter1Moved();
     void Splitter2Moved();
+
+    // --- Keyboard: tab order, shortcuts and the tooltips that name them ---
+    void CreateKeyboard();
+    // Space in the list: pauses what plays, resumes what is paused, or plays the selected rows.
+    void PlayOrPausePreview();
+    // Enter on a row: takes it into the trim bar and plays it (a paused row resumes, a playing one goes on).
+    void PlaySelectedRows();
 
   protected:
     void showEvent(QShowEvent* event) override;

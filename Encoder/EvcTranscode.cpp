@@ -1,6 +1,7 @@
 #include "EvcTranscode.h"
 
 #include "EvcChoice.h"
+#include "EvcDecode.h"
 #include "EvcMedia.h"
 #include "EvcPipeline.h"
 #include "EvcReport.h"
@@ -131,7 +132,7 @@ struct Conversion {
     RateChoice fps;
     PictureBox box;
     std::vector<std::string> notices;
-    DecoderSettings videoDecoding;
+    DecodeShortcuts shortcuts = ShortcutsFromEnvironment();
 
     // The output and the work of each stream; the writer goes before its I/O, the I/O before the file.
     OutputFile out;
@@ -241,19 +242,7 @@ int OpenDecoders(Conversion& c) {
         c.video = std::make_unique<StreamWork>(true);
         c.video->in = ic->streams[c.input.VideoIndex()];
         const AVCodecParameters* par = c.video->in->codecpar;
-        DecoderSettings& ds = c.videoDecoding;
-        // A much smaller picture does not need the decoder's finest work.
-        const double shrink = static_cast<double>(par->width) * par->height /
-                              std::max(1.0, static_cast<double>(c.box.width) * c.box.height);
-        ds.skipLoopFilter = shrink >= 4.0;
-        const AVCodec* vdec = avcodec_find_decoder(par->codec_id);
-        if (vdec && vdec->max_lowres > 0) {
-            int k = 0;
-            while (k < vdec->max_lowres && (par->width >> (k + 1)) >= 2 * c.box.width &&
-                   (par->height >> (k + 1)) >= 2 * c.box.height)
-                ++k;
-            ds.lowres = k;
-        }
+        const DecoderSettings ds = PlanVideoDecoding(par, c.box.width, c.box.height, c.shortcuts);
         c.video->dec = OpenDecoder(c.video->in, ds, error);
         if (!c.video->dec) {
             PrintError("cannot decode the input's video (" + std::string(avcodec_get_name(par->codec_id)) +
@@ -429,6 +418,7 @@ void BuildFilterGraphs(Conversion& c) {
         s->startPts = av_rescale_q(c.startUs, AV_TIME_BASE_Q, s->in->time_base);
         if (c.lengthUs != INT64_MAX && !s->video)
             s->cutEnd = av_rescale_q(c.lengthUs, AV_TIME_BASE_Q, s->in->time_base);
+        if (s->video) s->drops = PlanFrameSkipping(s->in, s->encRate, s->startPts, c.shortcuts);
     }
 }
 
@@ -442,12 +432,7 @@ std::string DescribeVideo(const Conversion& c) {
                        std::to_string(c.size.width) + "x" + std::to_string(c.size.height) + " " +
                        Rate(v.encRate) + " " + std::to_string(c.videoKbits.value) + " kbit/s, display " +
                        std::to_string(c.o.aspectNum) + ":" + std::to_string(c.o.aspectDen);
-    if (c.videoDecoding.skipLoopFilter || v.dec->lowres > 0) {
-        line += " (fast decoding";
-        if (v.dec->lowres > 0) line += " at 1/" + std::to_string(1 << v.dec->lowres) + " size";
-        line += ")";
-    }
-    return line;
+    return line + ShortcutNote(v.dec.get(), v.drops);
 }
 
 std::string DescribeAudio(const Conversion& c) {

@@ -115,10 +115,19 @@ TStringList SplitCommandLine(const std::string& line) {
 }
 
 TStringList SplitCommandLineForRun(const std::string& line,
-                                   const std::function<bool(const std::string&)>& isExecutable) {
+                                   const std::function<bool(const std::string&)>& isExecutable,
+                                   const std::string& ownProgram) {
     size_t start = 0;
     while (start < line.size() && IsBlank(line[start]))
         ++start;
+    // Our own encoder is never taken for a shorter path that happens to be a program too.
+    const size_t ownEnd = start + ownProgram.size();
+    if (!ownProgram.empty() && line.compare(start, ownProgram.size(), ownProgram) == 0 &&
+        (ownEnd == line.size() || IsBlank(line[ownEnd]))) {
+        TStringList args{ownProgram};
+        SplitArguments(line, ownEnd, args);
+        return args;
+    }
     if (start < line.size() && line[start] != '"') {
         // An unquoted program path with blanks in it: try the words joined one by one, shortest first.
         for (size_t end = start; end <= line.size(); ++end) {

@@ -52,7 +52,10 @@ std::string QuoteArgument(const std::string& argument);
 // quotes stands for one quote.
 TStringList SplitCommandLine(const std::string& line);
 
-// As SplitCommandLine, but an unquoted program path may hold blanks: the shortest prefix of the line that
-// ends before a blank or tab and that isExecutable accepts is the program; with none, the first word.
+// As SplitCommandLine, but an unquoted program path may hold blanks. A line that begins with ownProgram
+// (our own encoder) followed by a blank or the end runs exactly that file. Otherwise the shortest prefix of
+// the line that ends before a blank or tab and that isExecutable accepts is the program; with none, the
+// first word.
 TStringList SplitCommandLineForRun(const std::string& line,
-                                   const std::function<bool(const std::string&)>& isExecutable);
+                                   const std::function<bool(const std::string&)>& isExecutable,
+                                   const std::string& ownProgram = std::string());

@@ -206,6 +206,29 @@ void TIniFile32::EraseSection(const std::string& section) {
     Save();
 }
 
+void TIniFile32::WriteInPlace(const std::string& target, const std::string& bytes) const {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) ThrowFileError("Cannot create file", FileName, errno);
+    auto fail = [&](int error) {
+        ::close(fd);
+        ThrowFileError("Cannot write file", FileName, error);
+    };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) fail(errno);
+    if (!S_ISREG(info.st_mode)) fail(EINVAL);
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        done += size_t(n);
+    }
+    if (::ftruncate(fd, off_t(bytes.size())) != 0) fail(errno);
+    if (::fsync(fd) != 0) fail(errno);
+    if (::close(fd) != 0) ThrowFileError("Cannot write file", FileName, errno);
+}
+
 void TIniFile32::Save() const {
     // Written beside the file and renamed over it, so a crash or a full disk never leaves half a file.
     // A read-only settings file stays read-only: it is not replaced behind the user's back.
@@ -226,7 +249,16 @@ void TIniFile32::Save() const {
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string temp = folder + "." + base + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) ThrowFileError("Cannot create file", FileName, errno);
+    if (fd < 0) {
+        const int error = errno;
+        // A folder that takes no new file but holds a writable settings file: writing it where it is
+        // is the only way left.
+        if ((error == EACCES || error == EPERM) && ::access(target.c_str(), W_OK) == 0) {
+            WriteInPlace(target, bytes);
+            return;
+        }
+        ThrowFileError("Cannot create file", FileName, error);
+    }
     auto fail = [&](int error) {
         ::close(fd);
         ::unlink(temp.c_str());

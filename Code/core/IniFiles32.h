@@ -39,4 +39,6 @@ class TIniFile32 {
 
     long FindSection(const std::string& section) const;
     void Save() const;
+    // Rewrites the file itself, for when no file can be made beside it.
+    void WriteInPlace(const std::string& target, const std::string& bytes) const;
 };

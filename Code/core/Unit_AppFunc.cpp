@@ -2,6 +2,7 @@
 
 #include "DataFolders.h"
 #include "IniFiles32.h"
+#include "Unit_ConfigInfo.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -74,7 +75,8 @@ std::string LogTimestamp() {
 
 void TAppFunc::WriteLog(const std::string& message) const {
     const std::string path = DataFoldersFor(GetAppDir()).Log + "log.txt";
-    const std::string line = "Osmerin Soft " + LogTimestamp() + "|" + message + "\r\n";
+    // One entry is one line, whatever the message holds (a file name may carry a line break).
+    const std::string line = "Osmerin Soft " + LogTimestamp() + "|" + EscapeLineBreaks(message) + "\r\n";
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) ThrowLogError("Cannot open file", path, errno);
     size_t done = 0;

@@ -1,5 +1,9 @@
 #include "Unit_ConfigInfo.h"
 
+#include <algorithm>
+#include <cctype>
+#include <climits>
+
 namespace {
 
 TOptionList MakeVolumeList() {
@@ -77,6 +81,24 @@ std::string JoinProfileValue(const std::array<int, OptionFieldCount>& indices) {
 
 std::string ProposedProfileName(int32_t count) {
     return "UserProfileInfo" + std::to_string(int64_t(count) + 1);
+}
+
+int32_t NextProfileNumber(int32_t count, const TStringList& takenNames) {
+    // Section names match without regard to letter case, so a name in any case takes its number.
+    const auto taken = [&](int32_t number) {
+        const std::string name = ProposedProfileName(number - 1);
+        for (const std::string& section : takenNames)
+            if (std::equal(section.begin(), section.end(), name.begin(), name.end(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                }))
+                return true;
+        return false;
+    };
+    int32_t number = count >= 0 && count < INT32_MAX ? count + 1 : 1;
+    // More profiles than numbers cannot be stored, so a free number comes before the limit or after 1.
+    for (size_t tries = 0; tries <= takenNames.size() && taken(number); ++tries)
+        number = number < INT32_MAX ? number + 1 : 1;
+    return number;
 }
 
 std::string OptionArgument(const std::string& prefix, const std::string& itemText,

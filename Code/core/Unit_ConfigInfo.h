@@ -56,6 +56,10 @@ void ApplyProfileText(const std::string& value, const TSelectOptionField& select
 std::string JoinProfileValue(const std::array<int, OptionFieldCount>& indices);
 // The name offered for the profile added when the counter reads `count`.
 std::string ProposedProfileName(int32_t count);
+// The number of the profile that an Add makes, from the stored counter and the sections already in the
+// profile file: the counter's next number, or, when that name is taken or the counter is out of range
+// (negative, at its limit), the first number from there (or from 1) whose name no profile carries.
+int32_t NextProfileNumber(int32_t count, const TStringList& takenNames);
 
 // Argument fragments from an item text; the text is empty when the combo has no selection.
 std::string OptionArgument(const std::string& prefix, const std::string& itemText,

@@ -108,6 +108,8 @@ batchDone() {
 }
 sleep 3
 shot "5-converting"
+# Every window carries exactly its own caption, nothing appended.
+xdotool search --onlyvisible --name '^Converting$' >/dev/null || fail "no window captioned exactly Converting"
 waitFor 900 batchDone || fail "the batch did not finish with two outputs (see log.txt)"
 sleep 0.5
 shot "6-done"
@@ -127,9 +129,12 @@ log="$work/app/log.txt"
 grep -q "first.mp4" "$log" && grep -q "second.mp4" "$log" || fail "the log does not name both sources"
 grep -q "$outputs" "$work/opened.txt" || fail "the output folder was not opened after the batch"
 
-# Close: no question, the program ends.
+# Close with the Options dialog open: no question, the dialog goes too, the program ends.
+click 638 230
+waitFor 50 xdotool search --onlyvisible --name '^Options$' || fail "no window captioned exactly Options"
+shot "7-options-open"
 click 663 21
-waitFor 50 bash -c "! kill -0 $appPid" || fail "the program did not end after its close button"
+waitFor 50 bash -c "! kill -0 $appPid" || fail "the program did not end after its close button with Options open"
 wait "$appPid" || fail "the program ended with a failure code"
 appPid=""
-echo "PASS: splash, main window, two files added and converted, outputs checked, closed"
+echo "PASS: splash, main window, two files added and converted, outputs checked, closed with Options open"

@@ -88,6 +88,46 @@ inline pid_t StartProgram(const std::vector<std::string>& argv, int uid = -1) {
     return pid;
 }
 
+// Starts a program that is not our child (as another program on the machine would be): an intermediate
+// process starts it and ends at once. Returns its id; uid, when given, is the user it runs as.
+inline pid_t StartForeignProgram(const std::vector<std::string>& argv, int uid = -1) {
+    int ids[2];
+    if (::pipe(ids) != 0) return -1;
+    const pid_t middle = ::fork();
+    if (middle == 0) {
+        ::close(ids[0]);
+        const pid_t pid = StartProgram(argv, uid);
+        (void)!::write(ids[1], &pid, sizeof pid);
+        ::_exit(0);
+    }
+    ::close(ids[1]);
+    pid_t pid = -1;
+    if (::read(ids[0], &pid, sizeof pid) != sizeof pid) pid = -1;
+    ::close(ids[0]);
+    int status = 0;
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    return pid;
+}
+
+inline bool IsAlive(pid_t pid) {
+    // A process that has ended but is not yet collected by its parent counts as gone.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z' &&
+           text[close + 2] != 'X';
+}
+
+// Ends a program started by StartForeignProgram and waits until it has gone.
+inline void EndForeignProgram(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    for (int i = 0; i < 500 && IsAlive(pid); ++i)
+        ::usleep(10000);
+}
+
 // Waits for a child started by StartProgram and returns its wait status.
 inline int WaitForProgram(pid_t pid) {
     int status = 0;

@@ -83,6 +83,15 @@ TEST_F(LogTest, AppendsToALogFromAnEarlierRun) {
     EXPECT_TRUE(EndsWith(lines[1], "|new"));
 }
 
+TEST_F(LogTest, AMessageWithLineBreaksStaysOneLine) {
+    // A file name may hold a newline or a carriage return; the entry must not split.
+    app.WriteLog("parameter: \"/v/two\nlines\rclip.avi\" \r\n end");
+    const Strings lines = CrLfLines(Log());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(EndsWith(lines[0], "|parameter: \"/v/two\\nlines\\rclip.avi\" \\r\\n end")) << lines[0];
+    EXPECT_EQ(lines[0].find_first_of("\r\n"), std::string::npos);
+}
+
 TEST_F(LogTest, TimestampIsDateBlankTimeWithoutAZone) {
     const std::string stamp = LogTimestamp();
     // Date and time with seconds, separated by one blank; no zone name after the time.

@@ -143,3 +143,24 @@ TEST(CommandLine, UnquotedProgramWithBlanksIsFoundByTryingTheWordsShortestFirst)
     SplitCommandLineForRun("/p q -i \"/x y\"", exists);
     EXPECT_EQ(asked, (std::vector<std::string>{"/p", "/p q", "/p q -i"}));
 }
+
+TEST(CommandLine, OurOwnEncoderRunsEvenWhenAShorterPrefixIsAProgram) {
+    // /opt/x is an executable file too; the application lives in "/opt/x y/app/".
+    const std::string own = "/opt/x y/app/evc";
+    const auto everythingRuns = [](const std::string&) { return true; };
+    const struct {
+        std::string Line;
+        TStringList Args;
+    } cases[] = {
+        {own + " -y -i \"/a.avi\" \"/o/a.rm\"", {own, "-y", "-i", "/a.avi", "/o/a.rm"}},
+        {"  " + own, {own}},
+        // A line naming another program keeps the old splitting, whose shortest executable prefix wins.
+        {"/opt/x y/app/evc2 -y", {"/opt/x", "y/app/evc2", "-y"}},
+        {"/opt/x y/app/ev -y", {"/opt/x", "y/app/ev", "-y"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        EXPECT_EQ(SplitCommandLineForRun(c.Line, everythingRuns, own), c.Args);
+    }
+    EXPECT_EQ(SplitCommandLineForRun(own + " -y", everythingRuns).front(), "/opt/x");
+}

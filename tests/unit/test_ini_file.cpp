@@ -2,6 +2,7 @@
 #include "IniFiles32.h"
 #include "TempFolder.h"
 #include "TextOps.h"
+#include "unprivileged_rerun.h"
 
 #include <gtest/gtest.h>
 
@@ -310,25 +311,45 @@ TEST_F(IniFileTest, SomethingOtherThanAFileInItsPlaceFails) {
 }
 
 TEST_F(IniFileTest, AFileWithoutReadPermissionFails) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop the superuser";
+    if (RanAsUnprivilegedUser()) return;
     WriteBytes(path, "[A]\r\nk=1\r\n");
     fs::permissions(path, fs::perms::none);
     ExpectFileErrorNaming([&] { TIniFile32 ini(path); }, path);
 }
 
-TEST_F(IniFileTest, SaveIntoAReadOnlyFolderFailsAndKeepsTheOldFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop the superuser";
+TEST_F(IniFileTest, SaveIntoAReadOnlyFolderFailsForANewFileAndKeepsTheOldOne) {
+    if (RanAsUnprivilegedUser()) return;
     WriteBytes(path, "[A]\r\nk=1\r\n");
-    TIniFile32 ini(path);
+    fs::permissions(path, fs::perms::owner_read);
+    TIniFile32 old(path);
+    TIniFile32 fresh(folder.File("new.ini"));
     fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec);
-    ExpectFileErrorNaming([&] { ini.WriteString("A", "k", "2"); }, path);
+    ExpectFileErrorNaming([&] { old.WriteString("A", "k", "2"); }, path);
+    ExpectFileErrorNaming([&] { fresh.WriteString("A", "k", "2"); }, folder.File("new.ini"));
     fs::permissions(folder.Path(), fs::perms::owner_all);
     EXPECT_EQ(ReadBytes(path), "[A]\r\nk=1\r\n");
     EXPECT_EQ(FolderEntries(), Strings{"settings.ini"});
 }
 
+// A Config folder that takes no new file but holds writable files: the file is written where it is.
+TEST_F(IniFileTest, SaveIntoAReadOnlyFolderWritesAWritableFileInPlace) {
+    if (RanAsUnprivilegedUser()) return;
+    WriteBytes(path, "[A]\r\nk=1\r\nlong=" + std::string(100, 'x') + "\r\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    TIniFile32 ini(path);
+    fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    ini.EraseSection("A");
+    ini.WriteString("B", "k", "2");
+    fs::permissions(folder.Path(), fs::perms::owner_all);
+    // Shorter than before: nothing of the old text is left at the end.
+    EXPECT_EQ(ReadBytes(path), "\r\n[B]\r\nk=2\r\n");
+    EXPECT_EQ(FolderEntries(), Strings{"settings.ini"});
+    EXPECT_EQ(fs::status(path).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
 TEST_F(IniFileTest, SaveOfAReadOnlyFileFailsAndKeepsIt) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop the superuser";
+    if (RanAsUnprivilegedUser()) return;
     WriteBytes(path, "[A]\r\nk=1\r\n");
     fs::permissions(path, fs::perms::owner_read);
     TIniFile32 ini(path);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <map>
 #include <vector>
 
@@ -115,6 +116,27 @@ TEST(ProfileValues, StoredFormAndProposedNames) {
     EXPECT_EQ(ProposedProfileName(0), "UserProfileInfo1");
     EXPECT_EQ(ProposedProfileName(41), "UserProfileInfo42");
     EXPECT_EQ(ProposedProfileName(2147483647), "UserProfileInfo2147483648");
+}
+
+TEST(ProfileValues, AnAddTakesTheCountersNextNumberOrTheFirstFreeOne) {
+    const struct {
+        int32_t Count;
+        TStringList Taken;
+        int32_t Number;
+    } cases[] = {
+        {0, {}, 1},
+        {4, {"Keep", "UserProfileInfo4"}, 5},
+        // The counter's number is taken, in any letter case.
+        {4, {"userprofileinfo5", "UserProfileInfo6"}, 7},
+        // A counter out of range starts again from 1 and skips what is there.
+        {-7, {"UserProfileInfo1"}, 2},
+        {INT32_MAX, {"UserProfileInfo1", "UserProfileInfo2"}, 3},
+        {INT32_MAX - 1, {"UserProfileInfo2147483647", "UserProfileInfo1"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Count);
+        EXPECT_EQ(NextProfileNumber(c.Count, c.Taken), c.Number);
+    }
 }
 
 TEST(ProfileValues, NamesThatWouldSplitTheFileAreRefused) {

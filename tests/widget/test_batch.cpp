@@ -3,6 +3,7 @@
 #include "AdvanceSystem.h"
 #include "AppObjects.h"
 #include "RzBmpButton.h"
+#include "SourceTreeList.h"
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
 #include "Unit_Convert.h"
@@ -19,6 +20,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -243,6 +245,112 @@ TEST_F(Batch, AnotherEncoderProcessHoldsTheBatchWithPollsOfOneHundredMillisecond
     EXPECT_EQ(PauseLengths(), (std::vector<int>{2000, 3000, 100, 100, 100}));
 }
 
+TEST_F(Batch, AnotherProgramsEncoderNeitherHoldsTheBatchNorIsStopped) {
+    const std::string a = AddRow("a.avi");
+    AddRow("b.avi");
+    const pid_t other = StartForeignProgram({Encoder, "hang"});
+    ASSERT_GT(other, 0);
+    Convert();
+    // No poll for the foreign process after either file.
+    EXPECT_EQ(PauseLengths(), (std::vector<int>{2000, 3000, 2000, 3000}));
+    EXPECT_EQ(RunArguments().size(), 2u);
+
+    // A Stop ends our encoder only.
+    Pauses.clear();
+    Script("record on-term progress:600 hang");
+    ModalAnswerer<> answer({QMessageBox::Yes});
+    OnPause = [&](int ms) {
+        if (ms == 2000) QTimer::singleShot(1200, &Progress, [&] { Progress.btnStop->click(); });
+    };
+    Convert();
+    EXPECT_NE(App.Log().find("|Encoder error. ->" + a + " (exit status 143)\r\n"), std::string::npos);
+    EXPECT_TRUE(IsAlive(other));
+    EndForeignProgram(other);
+}
+
+// The desktop asks the main window to close (title-bar menu, Alt+F4, taskbar) while a file converts.
+TEST_F(Batch, ClosingTheMainWindowDuringABatchAsksAndYesStopsAndEndsTheProgram) {
+    for (const QMessageBox::StandardButton reply : {QMessageBox::No, QMessageBox::Yes}) {
+        const bool yes = reply == QMessageBox::Yes;
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        Main.dxTreeSourceFileInfo->clear();
+        std::filesystem::remove_all(Out);
+        std::filesystem::remove(Runs);
+        Pauses.clear();
+        Desktop() = {};
+        Ended = 0;
+        Main.setEnabled(true);
+        const std::string a = AddRow("a.avi");
+        AddRow("b.avi");
+        Main.chkShutdown->setChecked(true);
+        int ended = 0;
+        TFrmMainForm::EndApplication = [&] { ++ended; };
+        Main.show();
+        Options.show();
+        // The stand-in writes its output only when it is done, as the encoder does.
+        Script(yes ? "record on-term progress:600 hang" : "record progress:20 output");
+        ModalAnswerer<> answer({reply});
+        OnPause = [&](int ms) {
+            if (ms == 2000 && Pauses.size() == 1)
+                QTimer::singleShot(1200, &Main, [&] { Main.close(); });
+        };
+        Convert();
+        TFrmMainForm::EndApplication = nullptr;
+        EXPECT_EQ(answer.Seen.Texts(), std::vector<std::string>{"Are you sure to stop processing ?"});
+        if (yes) {
+            // No further file, no after-batch action, no wait for another file; the program ends.
+            EXPECT_EQ(RunArguments().size(), 1u);
+            EXPECT_EQ(PauseLengths(), std::vector<int>{2000});
+            EXPECT_NE(App.Log().find("|Encoder error. ->" + a + " (exit status 143)\r\n"), std::string::npos);
+            EXPECT_EQ(Desktop().PowerOffs, 0);
+            EXPECT_TRUE(Desktop().OpenedFolders.empty());
+            EXPECT_EQ(Ended, 0);
+            EXPECT_EQ(ended, 1);
+            EXPECT_FALSE(Main.isVisible());
+            EXPECT_FALSE(Options.isVisible());
+            EXPECT_FALSE(Progress.isVisible());
+            EXPECT_EQ(TSysFunc().IsProcessRunning(CommonLib->EncoderName), 0u);
+            EXPECT_TRUE(std::filesystem::is_empty(Out)) << "a partial output was left";
+        } else {
+            // Everything goes on: both files, the after-batch actions, the program stays.
+            EXPECT_EQ(RunArguments().size(), 2u);
+            EXPECT_TRUE(std::filesystem::exists(Out + "/a.rm"));
+            EXPECT_TRUE(std::filesystem::exists(Out + "/b.rm"));
+            EXPECT_EQ(Desktop().PowerOffs, 1);
+            EXPECT_EQ(ended, 0);
+            EXPECT_TRUE(Main.isVisible());
+            Progress.hide();
+        }
+    }
+    Main.chkShutdown->setChecked(false);
+}
+
+// A second copy of the program converting a file of the same base name into the same folder at the same
+// time: the name chosen for this file is held from the moment it is chosen until the encoder is done.
+TEST_F(Batch, TheOutputNameIsHeldWhileTheEncoderRunsAndGivenBackWhenNothingWasWritten) {
+    AddRow("a.avi");
+    const std::string out = Out + "/";
+    for (const bool writes : {false, true}) {
+        SCOPED_TRACE(writes ? "encoder writes its output" : "encoder fails");
+        Script(writes ? "record output" : "record exit:1");
+        std::string othersName;
+        OnPause = [&](int ms) {
+            if (ms != 2000) return;
+            EXPECT_TRUE(std::filesystem::exists(out + "a.rm"));
+            TFileFunc otherCopy;
+            TReservedFile other = ReserveUniqueFileName(otherCopy, out + "a.mp3");
+            othersName = other.Path;
+            ReleaseReservedFile(other);
+        };
+        Convert();
+        EXPECT_EQ(othersName, out + "a_1.mp3");
+        EXPECT_EQ(RunArguments().back().back(), out + "a.rm");
+        // A failed run leaves nothing behind; a finished one leaves its output.
+        EXPECT_EQ(std::filesystem::exists(out + "a.rm"), writes);
+        EXPECT_FALSE(std::filesystem::exists(out + "a_1.mp3"));
+    }
+}
+
 TEST_F(Batch, ShutdownAfterTheBatchPowersOffAndEndsWithoutRestoringTheWindows) {
     AddRow("a.avi");
     Main.chkShutdown->setChecked(true);
@@ -262,7 +370,8 @@ TEST_F(Batch, EncoderThatFailsOrCannotStartGetsOneMoreLogLine) {
     Convert();
     std::vector<std::string> log = LogMessages(App.Log());
     ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[2], "Encoder error. ->" + a + " (exit status 2)");
+    // The encoder's own last words follow its exit status.
+    EXPECT_EQ(log[2], "Encoder error. ->" + a + " (exit status 2): cannot_read");
 
     std::filesystem::remove(Encoder);
     Convert();
@@ -270,6 +379,63 @@ TEST_F(Batch, EncoderThatFailsOrCannotStartGetsOneMoreLogLine) {
     ASSERT_EQ(log.size(), 6u);
     EXPECT_EQ(log[5], "Encoder start error. ->" + a);
     EXPECT_TRUE(Main.isEnabled());
+}
+
+TEST_F(Batch, EachTakenRowIsMarkedAndOneNotificationNamesTheFailedFile) {
+    const std::string a = AddRow("a.avi");
+    const std::string b = AddRow("broken.avi");
+    const std::string c = AddRow("c.avi");
+    AddRow("skipped.avi", "00:00:00", "00:00:05", "False");
+    Script("fail-on:broken progress:20");
+    Convert();
+
+    QTreeWidget* list = Main.dxTreeSourceFileInfo;
+    const std::string reason = "cannot read the input: " + b + " (exit status 1)";
+    const std::vector<std::string> log = LogMessages(App.Log());
+    EXPECT_EQ(std::ranges::count(log, "Encoder error. ->" + b + " (exit status 1): cannot read the input: " + b), 1);
+    const struct {
+        int row;
+        TFileOutcome outcome;
+        std::string tip;
+    } marks[] = {{0, TFileOutcome::Done, a + "\nConverted."},
+                 {1, TFileOutcome::Failed, b + "\nFailed: " + reason},
+                 {2, TFileOutcome::Done, c + "\nConverted."}};
+    for (const auto& m : marks) {
+        const QTreeWidgetItem* row = list->topLevelItem(m.row);
+        ASSERT_TRUE(TSourceTreeList::HasMark(row)) << m.row;
+        EXPECT_EQ(TSourceTreeList::MarkOf(row), m.outcome) << m.row;
+        EXPECT_FALSE(row->icon(TSourceTreeList::colFileName).isNull()) << m.row;
+        EXPECT_EQ(TSourceTreeList::CellToolTip(row, TSourceTreeList::colFileName).toStdString(), m.tip);
+        // The mark is beside the path, never in it: the row is still found by its text.
+        EXPECT_EQ(TSourceTreeList::Cell(row, TSourceTreeList::colFileName), m.tip.substr(0, m.tip.find('\n')));
+    }
+    EXPECT_FALSE(TSourceTreeList::HasMark(list->topLevelItem(3)));
+    ASSERT_EQ(Desktop().Notifications.size(), 1u);
+    EXPECT_EQ(Desktop().Notifications[0].first, "Conversion finished with errors");
+    EXPECT_EQ(Desktop().Notifications[0].second, "2 files converted, 1 failed.\nFailed:\nbroken.avi");
+
+    // The next batch starts without the old marks; an empty list sends nothing.
+    Script("hang");
+    {
+        ModalAnswerer<> answer({QMessageBox::Yes});
+        OnPause = [&](int ms) {
+            if (ms == 2000) QTimer::singleShot(300, &Progress, [&] { Progress.btnStop->click(); });
+        };
+        Convert();
+    }
+    EXPECT_EQ(TSourceTreeList::MarkOf(list->topLevelItem(0)), TFileOutcome::Stopped);
+    EXPECT_EQ(TSourceTreeList::CellToolTip(list->topLevelItem(0), 1).toStdString(), a + "\nStopped.");
+    for (int i = 1; i < 4; ++i)
+        EXPECT_FALSE(TSourceTreeList::HasMark(list->topLevelItem(i))) << i;
+    ASSERT_EQ(Desktop().Notifications.size(), 2u);
+    EXPECT_EQ(Desktop().Notifications[1].first, "Conversion stopped");
+    EXPECT_EQ(Desktop().Notifications[1].second, "0 files converted, 0 failed.");
+    list->clear();
+    OnPause = nullptr;
+    ModalAnswerer<> warning;
+    Convert();
+    EXPECT_EQ(warning.Seen.size(), 1u);
+    EXPECT_EQ(Desktop().Notifications.size(), 2u);
 }
 
 TEST_F(Batch, CommandLineFollowsTheRowTheSettingsAndTheFilesAlreadyThere) {
@@ -300,9 +466,10 @@ TEST_F(Batch, CommandLineFollowsTheRowTheSettingsAndTheFilesAlreadyThere) {
     EXPECT_EQ(line.find(" -ss "), std::string::npos);
     EXPECT_EQ(CustomProc->CutStartText, "");
 
-    // Two rows differing only in letter case both match; the lower one's cut wins.
-    AddRow("A.avi", "00:00:02", "00:00:09");
-    EXPECT_NE(CustomProc->BuildCommandLine(a).find(" -ss 00:00:02 -t 7 "), std::string::npos);
+    // Two rows differing only in letter case are two files: each converts with its own cut.
+    const std::string upper = AddRow("A.avi", "00:00:02", "00:00:09");
+    EXPECT_NE(CustomProc->BuildCommandLine(a).find(" -ss 00:01:00 -t -30 "), std::string::npos);
+    EXPECT_NE(CustomProc->BuildCommandLine(upper).find(" -ss 00:00:02 -t 7 "), std::string::npos);
 }
 
 TEST_F(Batch, ChosenUserProfileDecidesTheOptionsWhateverTheCombosShow) {

@@ -6,7 +6,6 @@
 
 
 TEST(MessageBox, ShowsEachKindWithItsIconTheTitleAndOneOkButton) {
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantorel"));
     TCommonLib lib;
     const QMessageBox::Icon icons[] = {QMessageBox::Critical, QMessageBox::Warning, QMessageBox::Question,
                                        QMessageBox::Information};

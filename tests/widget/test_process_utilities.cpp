@@ -1,11 +1,14 @@
 // Finding and stopping encoder processes, with stand-ins under names no other program carries.
 #include "Unit_AppFunc.h"
+#include "Platform.h"
 #include "Unit_CommonLib.h"
 #include "engine_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -111,23 +114,71 @@ TEST_F(ProcessUtilities, ProcessThatIgnoresTheRequestIsKilledAfterTwoSeconds) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
 }
 
-TEST_F(ProcessUtilities, AnotherUsersProcessIsNeverSignalledAndTheStopGivesUp) {
-    if (::getuid() != 0) GTEST_SKIP() << "needs to start a process as another user, which only root can";
+TEST_F(ProcessUtilities, AnotherProgramsProcessOfTheSameNameIsNeitherFoundNorSignalled) {
+    // Another program's encoder of this user, and (when we may start one) another user's.
+    std::vector<int> users{-1};
+    if (::getuid() == 0) users.push_back(65534);
     // The other user runs the stand-in from here and says here that it is ready.
     std::filesystem::permissions(App.Path, std::filesystem::perms::all);
-    const std::string name = UniqueProcessName("vtother");
-    const pid_t pid = Start(name, {"hang"}, 65534);
-    ASSERT_EQ(TSysFunc().IsProcessRunning(name), uint32_t(pid));
-    Lib.StopTimeoutMs = 1200;
+    for (const int uid : users) {
+        SCOPED_TRACE(uid);
+        const std::string name = UniqueProcessName("vtother");
+        Lib.EncoderName = name;
+        const std::string path = InstallStub(App.Path, name);
+        const std::string ready = App.Path + name + ".ready";
+        const pid_t pid = StartForeignProgram({path, "ready:" + ready, "hang"}, uid);
+        for (int i = 0; i < 500 && !std::filesystem::exists(ready); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(IsAlive(pid));
+        const size_t logBefore = LogMessages(App.Log()).size();
 
-    Lib.StopEncoder(name);
+        EXPECT_EQ(TSysFunc().IsProcessRunning(name), 0u);
+        Lib.StopEncoder(path);
 
-    // Still running: it was never signalled.
-    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0);
-    const std::string log = App.Log();
-    EXPECT_NE(log.find("|Stop encoder error. ->" + name + " (process id " + std::to_string(pid) + ")"),
-              std::string::npos);
-    EXPECT_GE(CountLogLines(log, "Terminate process error."), 1);
-    ::kill(pid, SIGKILL);
-    WaitForProgram(pid);
+        EXPECT_TRUE(IsAlive(pid)) << "it was signalled";
+        const std::vector<std::string> log = LogMessages(App.Log());
+        EXPECT_EQ(std::vector<std::string>(log.begin() + long(logBefore), log.end()),
+                  (std::vector<std::string>{"Get Process id error.", "Get Process id error."}));
+        EndForeignProgram(pid);
+    }
+}
+
+// An encoder that does not end (it takes no notice of signals, as a process stuck in the kernel) or that
+// may not be signalled: a Stop, which stops by the encoder's path and then by its name, gives up on it once
+// its time is over and says so once; each attempt writes at most one line.
+TEST_F(ProcessUtilities, EncoderThatCannotBeEndedIsGivenUpOnceAndNoLongerWaitedFor) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "signals refused" : "signals unheeded");
+        const std::string name = UniqueProcessName("vtstuck");
+        Lib.EncoderName = name;
+        const pid_t pid = Start(name, {"hang"});
+        std::vector<int> sent;
+        Lib.SendSignal = [&](const Platform::TProcessInfo& process, int signal) {
+            EXPECT_EQ(process.Id, uint32_t(pid));
+            sent.push_back(signal);
+            return !refused;
+        };
+        Lib.StopTimeoutMs = 2500;
+        const size_t logBefore = LogMessages(App.Log()).size();
+
+        Lib.StopEncoder(App.Path + name);
+        Lib.StopEncoder(name);
+
+        EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "still there";
+        // SIGTERM at once, SIGKILL two seconds later, then the time was up.
+        EXPECT_EQ(sent, (std::vector<int>{SIGTERM, SIGKILL}));
+        const std::vector<std::string> log = LogMessages(App.Log());
+        const std::vector<std::string> added(log.begin() + long(logBefore), log.end());
+        const std::string gaveUp =
+            "Stop encoder error. ->" + name + " (process id " + std::to_string(pid) + ") could not be ended in 2 seconds.";
+        EXPECT_EQ(std::count(added.begin(), added.end(), gaveUp), 1);
+        EXPECT_EQ(std::count(added.begin(), added.end(), "Terminate process error."), refused ? 2 : 0);
+        EXPECT_EQ(std::count(added.begin(), added.end(), "Get Process id error."), 4);
+        EXPECT_EQ(added.size(), refused ? 7u : 5u);
+        // Given up on: the batch no longer waits for it.
+        EXPECT_EQ(TSysFunc().IsProcessRunning(name), 0u);
+        Lib.SendSignal = nullptr;
+        ::kill(pid, SIGKILL);
+        WaitForProgram(pid);
+    }
 }

@@ -7,6 +7,11 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 void AcceptWithEnter(QInputDialog* box) {
@@ -48,6 +53,34 @@ TEST_F(SettingsTest, CancelInTheNameBoxStillStoresTheProfileUnderTheProposedName
               "\r\n[Keep]\r\nKeep=0|0|0|0|0|0\r\n\r\n[UserProfileInfo5]\r\nUserProfileInfo5=1|4|2|5|1|0\r\n");
     EXPECT_EQ(ReadConfig("UserProfileCount.ini"), "\r\n[count]\r\ncount=5\r\n");
     EXPECT_EQ(Options->cbbCustomProfile->currentText(), "UserProfileInfo5");
+}
+
+// A counter file edited by hand or by another program must not make an Add overwrite a profile.
+TEST_F(SettingsTest, OddCounterNeverMakesAnAddReplaceAProfile) {
+    StartUp();
+    for (const char* counter : {"2147483647", "-5", "abc", "99999999999", "1"}) {
+        SCOPED_TRACE(counter);
+        WriteConfig("UserProfileCount.ini", std::string("\r\n[count]\r\ncount=") + counter + "\r\n");
+        WriteConfig("UserProfileInfo.ini", "\r\n[UserProfileInfo1]\r\nUserProfileInfo1=0|0|0|0|0|0\r\n"
+                                           "\r\n[UserProfileInfo2]\r\nUserProfileInfo2=0|1|0|1|0|1\r\n");
+        std::vector<std::string> proposed;
+        ModalAnswerer<QInputDialog> answer([&](QInputDialog* box) {
+            proposed.push_back(box->textValue().toStdString());
+            box->reject();
+        });
+        Options->btnAddClick();
+        Options->btnAddClick();
+        ASSERT_EQ(proposed.size(), 2u);
+        EXPECT_NE(proposed[0], proposed[1]);
+        const std::string file = ReadConfig("UserProfileInfo.ini");
+        EXPECT_NE(file.find("\r\nUserProfileInfo1=0|0|0|0|0|0\r\n"), std::string::npos) << file;
+        EXPECT_NE(file.find("\r\nUserProfileInfo2=0|1|0|1|0|1\r\n"), std::string::npos) << file;
+        for (const std::string& name : proposed) {
+            EXPECT_NE(name, "UserProfileInfo1");
+            EXPECT_NE(name, "UserProfileInfo2");
+            EXPECT_NE(file.find("[" + name + "]"), std::string::npos) << file;
+        }
+    }
 }
 
 TEST_F(SettingsTest, NumbersAreNeverReusedAfterDeletingEveryProfile) {
@@ -224,4 +257,50 @@ TEST_F(SettingsTest, TheOpenFileFolderIsRememberedOnlyWhenAFileWasPicked) {
     // A folder name with a line break cannot be stored on one line; the last good one stays.
     CustomProc->SaveInitialFolder("/media/odd\nname/a.avi");
     EXPECT_EQ(CustomProc->ReadInitialFolder(), "/media/clips/");
+}
+
+// Every list of both windows: its items and which one is chosen.
+std::vector<std::string> AllLists(const TFrmMainForm& main) {
+    std::vector<std::string> lists;
+    for (const QComboBox* combo : main.findChildren<QComboBox*>() + frmOption->findChildren<QComboBox*>()) {
+        std::string text = combo->objectName().toStdString() + " @" + std::to_string(combo->currentIndex()) + ":";
+        for (int i = 0; i < combo->count(); ++i)
+            text += " " + combo->itemText(i).toStdString();
+        lists.push_back(text);
+    }
+    return lists;
+}
+
+TEST_F(SettingsTest, AProfileFileThatCannotBeReadIsReportedAndTheWindowsStillStartFilled) {
+    Main->FormShow();
+    const std::vector<std::string> startUp = AllLists(*Main);
+    ASSERT_EQ(Main->cbbProfile->count(), 5);
+
+    const std::string file = ConfigPath("UserProfileInfo.ini"), other = ConfigPath("other.ini");
+    const std::vector<std::pair<const char*, std::function<void()>>> oddFiles = {
+        {"a folder", [&] { QDir().mkpath(QString::fromStdString(file)); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"a symbolic link loop",
+         [&] {
+             ASSERT_EQ(::symlink(other.c_str(), file.c_str()), 0);
+             ASSERT_EQ(::symlink(file.c_str(), other.c_str()), 0);
+         }},
+    };
+    for (const auto& [what, make] : oddFiles) {
+        SCOPED_TRACE(what);
+        std::filesystem::remove_all(file);
+        std::filesystem::remove(other);
+        make();
+        Options.reset();
+        Main = std::make_unique<TFrmMainForm>();
+        Options = std::make_unique<TfrmOption>();
+        ModalAnswerer<QMessageBox> answer;
+        Main->FormShow();
+        ASSERT_EQ(answer.Seen.size(), 1u);
+        EXPECT_EQ(answer.Seen[0].Icon, QMessageBox::Critical);
+        EXPECT_NE(answer.Seen[0].Text.find(file), std::string::npos) << answer.Seen[0].Text;
+        EXPECT_EQ(AllLists(*Main), startUp);
+    }
+    std::filesystem::remove_all(file);
+    std::filesystem::remove(other);
 }

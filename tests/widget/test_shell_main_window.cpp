@@ -7,6 +7,7 @@
 #include "ShellActions.h"
 #include "Unit_CommonLib.h"
 #include "Unit_Convert.h"
+#include "Unit_Option.h"
 #include "shell_app_folder.h"
 #include "modal_answerer.h"
 
@@ -161,12 +162,23 @@ TEST(MainWindowShell, HeaderButtonsOpenHelpHomePageAndMail) {
     }
 }
 
-TEST(MainWindowShell, ClosesWithoutAskingAnything) {
-    TFrmMainForm form;
-    form.show();
-    ModalAnswerer<> watcher;
-    QTest::mouseClick(form.btnWindowClose, Qt::LeftButton);
-    QApplication::processEvents();
-    EXPECT_FALSE(form.isVisible());
-    EXPECT_TRUE(watcher.Seen.empty());
+TEST(MainWindowShell, ClosesWithoutAskingAnythingAndEndsTheProgramWhateverIsOpen) {
+    for (const bool optionsOpen : {false, true}) {
+        SCOPED_TRACE(optionsOpen ? "Options dialog open" : "alone");
+        TFrmMainForm form;
+        TfrmOption options;
+        int ended = 0;
+        TFrmMainForm::EndApplication = [&] { ++ended; };
+        form.show();
+        if (optionsOpen) QTest::mouseClick(form.btnOptions, Qt::LeftButton);
+        ASSERT_EQ(options.isVisible(), optionsOpen);
+        ModalAnswerer<> watcher;
+        QTest::mouseClick(form.btnWindowClose, Qt::LeftButton);
+        QApplication::processEvents();
+        TFrmMainForm::EndApplication = nullptr;
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_FALSE(options.isVisible());
+        EXPECT_EQ(ended, 1);
+        EXPECT_TRUE(watcher.Seen.empty());
+    }
 }

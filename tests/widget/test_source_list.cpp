@@ -252,15 +252,19 @@ TEST_F(SourceListTest, StartAndEndWriteTheSelectedRowsAndANegativeCutShowsAsZero
     EXPECT_EQ(CellOf(1, TSourceTreeList::colCutTime), "00:02:00");
 }
 
-TEST_F(SourceListTest, CutLengthOfARowIgnoresLetterCaseAndEachRowShowsItsOwn) {
+TEST_F(SourceListTest, CutLengthOfARowHeedsLetterCaseAndEachRowShowsItsOwn) {
     AddRow("/v/Clip.avi", "00:02:00", "00:00:10", "00:01:00");
-    EXPECT_EQ(CustomProc->GetCutSeconds("/V/CLIP.AVI"), 50);
+    EXPECT_EQ(CustomProc->GetCutSeconds("/v/Clip.avi"), 50);
+    // Another spelling is another file.
+    EXPECT_EQ(CustomProc->GetCutSeconds("/V/CLIP.AVI"), 0);
     EXPECT_EQ(CustomProc->GetCutSeconds("/v/other.avi"), 0);
     // Two files whose names differ only in case: each row's cut comes from its own start and end.
     AddRow("/v/clip.avi", "00:02:00", "00:00:00", "00:01:40");
     List->Row(0)->setSelected(true);
     CommonLib->SetSelectedStart(List, 20);
     EXPECT_EQ(CellOf(0, TSourceTreeList::colCutTime), "00:00:40");
+    EXPECT_EQ(CustomProc->GetCutSeconds("/v/Clip.avi"), 40);
+    EXPECT_EQ(CustomProc->GetCutSeconds("/v/clip.avi"), 100);
 }
 
 TEST_F(SourceListTest, FilesDroppedOnTheWindowAreAddedInDropOrderWithTheirWholePaths) {
