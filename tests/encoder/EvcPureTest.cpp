@@ -1,7 +1,9 @@
 // The plain pieces of evc: the command line, the nearest supported values, progress text and names.
 #include "EvcChoice.h"
+#include "EvcDecode.h"
 #include "EvcFile.h"
 #include "EvcOptions.h"
+#include "EvcQueue.h"
 #include "EvcReport.h"
 #include "EvcStop.h"
 #include "EvcTestKit.h"
@@ -9,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 using namespace evc;
 
@@ -354,4 +359,38 @@ TEST(EvcOutputFile, OnlyRegularFilesAreRead) {
     const int fd = OpenRegularFile("/proc/self/exe", error);
     EXPECT_GE(fd, 0) << error;
     if (fd >= 0) close(fd);
+}
+
+// Memory stays a few decoded pictures whatever their size: packets waiting for a decoder are bounded in
+// bytes as well as in number (one is always taken, however large), and the decoder of a very large picture
+// works on one picture at a time.
+TEST(EvcMemory, QueuesAndDecodersHoldAFewPicturesAtMost) {
+    BoundedQueue<int> q(16, 100);
+    EXPECT_TRUE(q.Push(1, 500));
+    std::atomic<bool> second{false};
+    std::thread pusher([&] {
+        q.Push(2, 10);
+        second = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(second) << "a second item waits while the first holds more than the bound";
+    EXPECT_EQ(q.Pop(), 1);
+    pusher.join();
+    EXPECT_TRUE(second);
+    EXPECT_TRUE(q.Push(3, 80)) << "small items share the bound";
+    q.Close();
+    EXPECT_EQ(q.Pop(), 2);
+    EXPECT_EQ(q.Pop(), 3);
+
+    AVCodecParameters* par = avcodec_parameters_alloc();
+    ASSERT_TRUE(par);
+    par->codec_type = AVMEDIA_TYPE_VIDEO;
+    par->codec_id = AV_CODEC_ID_H264;
+    par->width = 1920;
+    par->height = 1080;
+    EXPECT_TRUE(PlanVideoDecoding(par, 320, 240, DecodeShortcuts{}).frameThreads);
+    par->width = 8192;
+    par->height = 8192;
+    EXPECT_FALSE(PlanVideoDecoding(par, 320, 240, DecodeShortcuts{}).frameThreads);
+    avcodec_parameters_free(&par);
 }
