@@ -79,6 +79,9 @@ DecoderSettings PlanVideoDecoding(const AVCodecParameters* par, int outWidth, in
     const double shrink = static_cast<double>(par->width) * par->height /
                           std::max(1.0, static_cast<double>(outWidth) * outHeight);
     ds.skipLoopFilter = shortcuts.skipLoopFilter && shrink >= 4.0;
+    // Each frame thread decodes a picture of its own: for pictures beyond 4096x2304 that, not the queues,
+    // would decide how much memory a run takes, so their threads share the slices of one picture instead.
+    ds.frameThreads = static_cast<int64_t>(par->width) * par->height <= int64_t{4096} * 2304;
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);
     if (shortcuts.lowres && codec && ReducesSizeFaithfully(par->codec_id))
         ds.lowres = ChooseLowres(codec->max_lowres, par->width, par->height, outWidth, outHeight);
