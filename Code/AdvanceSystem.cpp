@@ -57,6 +57,14 @@ std::string DescribeEnd(int status) {
     return "unknown end";
 }
 
+void NoteLowerPriorityRefused() {
+    try {
+        TAppFunc().WriteLog("Encoder priority not lowered: " + std::string(std::strerror(errno)));
+    } catch (const std::exception&) {
+        // An unwritable log must not leave a started encoder unread.
+    }
+}
+
 } // namespace
 
 void ProcessMessages() {
@@ -97,6 +105,8 @@ bool TAdvanceSystem::RunCaptured(const std::string& commandLine, const OutputCal
         CloseAll({aRead, bWrite, bRead, aWrite});
         return false;
     }
+    // Before it gets going: the encoder takes what the windows leave, never the other way round.
+    if (!Platform::LowerPriority(pid)) NoteLowerPriorityRefused();
 
     char buffer[kBufferSize];
     std::string chunk;

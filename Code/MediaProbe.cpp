@@ -16,7 +16,9 @@ TMediaProbe::TMediaProbe() {
 }
 
 int TMediaProbe::Interrupt(void* probe) {
-    return av_gettime_relative() > static_cast<TMediaProbe*>(probe)->Deadline ? 1 : 0;
+    const auto* self = static_cast<const TMediaProbe*>(probe);
+    if (self->Cancelled && self->Cancelled()) return 1;
+    return av_gettime_relative() > self->Deadline ? 1 : 0;
 }
 
 int64_t TMediaProbe::DurationMs(const std::string& path) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TMediaProbe {
@@ -16,9 +17,12 @@ class TMediaProbe {
 
     // Gives up on a file that takes longer than this to open and read (a damaged or endless stream).
     void SetTimeLimitMs(int64_t milliseconds) { TimeLimitMs = milliseconds; }
+    // Asked while a file is read; true gives up on it at once (the files are no longer wanted).
+    void SetCancelled(std::function<bool()> cancelled) { Cancelled = std::move(cancelled); }
 
   private:
     int64_t TimeLimitMs = 15000;
     int64_t Deadline = 0;
+    std::function<bool()> Cancelled;
     static int Interrupt(void* probe);
 };

@@ -39,6 +39,11 @@ bool IsExecutableFile(const std::string& path);
 bool SpawnProcess(const TStringList& argv, const std::string& workingFolder, int stdinFd, int outputFd,
                   pid_t& pid);
 
+// Puts a started program below this one, so that the windows keep answering while it works: ten steps
+// nicer (at most 19) and the lowest best-effort I/O level, for each of its threads. A program already
+// lower keeps its priority; an idle I/O class stays idle. False when the system refused a change.
+bool LowerPriority(pid_t pid);
+
 // Opening a folder in the desktop's file manager and powering the machine off each go through one
 // replaceable function, so that tests never open a window or switch a machine off.
 using TOpenFolderHandler = std::function<bool(const std::string& folder)>;

@@ -5,15 +5,19 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/ioprio.h>
 #include <malloc.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -201,6 +205,42 @@ bool OpenFolder(const std::string& folder) {
 
 bool PowerOff() {
     return PowerOffHandler()();
+}
+
+bool LowerPriority(pid_t pid) {
+    constexpr int kNiceSteps = 10, kLowestNice = 19;
+    constexpr int kLowestBestEffort = IOPRIO_PRIO_VALUE(IOPRIO_CLASS_BE, IOPRIO_NR_LEVELS - 1);
+    // The child started with the nice value of the thread that started it: this one.
+    errno = 0;
+    const int own = ::getpriority(PRIO_PROCESS, 0);
+    if (own == -1 && errno != 0) return false;
+    const int nice = std::min(own + kNiceSteps, kLowestNice);
+
+    // Both settings belong to each thread; a thread started after the first pass inherits them.
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    int refused = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<pid_t> threads{pid};
+        if (DIR* dir = ::opendir(tasks.c_str())) {
+            while (const dirent* entry = ::readdir(dir))
+                if (const long id = std::strtol(entry->d_name, nullptr, 10); id > 0 && id != pid)
+                    threads.push_back(pid_t(id));
+            ::closedir(dir);
+        }
+        for (const pid_t thread : threads) {
+            errno = 0;
+            const int current = ::getpriority(PRIO_PROCESS, id_t(thread));
+            if (current == -1 && errno != 0) continue; // the thread has ended
+            if (current < nice && ::setpriority(PRIO_PROCESS, id_t(thread), nice) != 0 && errno != ESRCH)
+                refused = errno;
+            const long io = ::syscall(SYS_ioprio_get, IOPRIO_WHO_PROCESS, thread);
+            if (io >= 0 && IOPRIO_PRIO_CLASS(io) != IOPRIO_CLASS_IDLE &&
+                ::syscall(SYS_ioprio_set, IOPRIO_WHO_PROCESS, thread, kLowestBestEffort) != 0 && errno != ESRCH)
+                refused = errno;
+        }
+    }
+    errno = refused;
+    return refused == 0;
 }
 
 void TrimMemory() {

@@ -46,7 +46,8 @@ class TCommonLib {
     std::string FormatArgument(const QComboBox* combo, int index) const;
     std::string OutputExtension(const QComboBox* combo, int index) const;
 
-    // The full path of a file in the Config folder of the application folder.
+    // The full path of a file in the Config folder: beside the program, or ~/.config/vantorel/Config/
+    // when the application folder is not writable.
     std::string ConfigFilePath(const std::string& fileName) const;
     // The section names of a Config file, in file order; empty when the file is missing.
     TStringList ReadConfigSections(const std::string& fileName) const;
@@ -101,7 +102,10 @@ class TCommonLib {
     // The paths without exact repeats; the first of each stays, order kept.
     TStringList RemoveDuplicatePaths(const TStringList& paths) const;
     // Appends a row for every path that is new, has an accepted extension and lasts at least a second.
+    // The files are probed on a thread of their own; the window keeps working until the rows are in.
     void AddSourceFiles(class TSourceTreeList* list, const TStringList& paths);
+    // Lets the window work until the files being added are in the list; false when the program is ending.
+    bool WaitForSourceFiles(class TSourceTreeList* list);
     // Whole seconds of the file's duration; 0 when it cannot be read.
     int32_t ProbeDuration(const std::string& path, class TMediaProbe& probe);
     // The file's length in bytes; throws std::system_error when it cannot be opened.

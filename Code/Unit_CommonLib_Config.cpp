@@ -1,6 +1,7 @@
 // TCommonLib: encoder argument fragments of the conversion settings and the readers of the Config folder.
 #include "Unit_CommonLib.h"
 
+#include "DataFolders.h"
 #include "IniFiles32.h"
 #include "Unit_ConfigInfo.h"
 
@@ -60,7 +61,7 @@ std::string TCommonLib::OutputExtension(const QComboBox*, int index) const {
 }
 
 std::string TCommonLib::ConfigFilePath(const std::string& fileName) const {
-    return ExeFolder + "Config/" + fileName;
+    return DataFoldersFor(ExeFolder).Config + fileName;
 }
 
 TStringList TCommonLib::ReadConfigSections(const std::string& fileName) const {

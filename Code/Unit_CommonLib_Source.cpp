@@ -4,6 +4,7 @@
 #include "MediaGraph.h"
 #include "MediaProbe.h"
 #include "OpenDialog.h"
+#include "SourceAdder.h"
 #include "SourceTreeList.h"
 #include "UnitCustomProc.h"
 #include "Unit_Convert.h"
@@ -22,8 +23,6 @@ namespace {
 
 const char* const AcceptedExtensions[] = {".3gp", ".3g2", ".avi", ".m4v", ".mp4",  ".mpeg", ".mpg", ".asf",
                                           ".mov", ".wmv", ".vob", ".rm",  ".rmvb", ".flv",  ".swf"};
-
-const char* const FilesReadingError = "Files reading error! Please check your files.";
 
 // The file name's extension from its last point, in lower case; empty when the name has no point.
 std::string LowerExtension(const std::string& path) {
@@ -79,36 +78,15 @@ TStringList TCommonLib::RemoveDuplicatePaths(const TStringList& paths) const {
 }
 
 void TCommonLib::AddSourceFiles(TSourceTreeList* list, const TStringList& paths) {
-    TMediaProbe probe;
-    std::unordered_set<std::string> listed;
-    for (int i = 0; i < list->RowCount(); ++i)
-        listed.insert(TSourceTreeList::Cell(list->Row(i), TSourceTreeList::colFileName));
+    TStringList accepted;
+    for (const std::string& path : paths)
+        if (HasAcceptedExtension(path)) accepted.push_back(path);
+    TSourceAdder::Of(list, *this)->Add(accepted);
+}
 
-    for (const std::string& path : paths) {
-        if (listed.count(path) || !HasAcceptedExtension(path)) continue;
-        const std::string duration = SecondsToTimeText(ProbeDuration(path, probe));
-        if (duration == "00:00:00") {
-            ShowMessageBox(FilesReadingError, 1);
-            continue;
-        }
-        // Read before the row exists, so a file that vanished after its probe leaves no half-filled row.
-        int64_t size = 0;
-        try {
-            size = GetFileSizeBytes(path);
-        } catch (const std::system_error&) {
-            ShowMessageBox(FilesReadingError, 1);
-            continue;
-        }
-        QTreeWidgetItem* row = list->AppendRow();
-        TSourceTreeList::SetCell(row, TSourceTreeList::colCheck, "True");
-        TSourceTreeList::SetCell(row, TSourceTreeList::colFileName, path);
-        TSourceTreeList::SetCell(row, TSourceTreeList::colFileSize, SizeToText(size));
-        TSourceTreeList::SetCell(row, TSourceTreeList::colDuration, duration);
-        TSourceTreeList::SetCell(row, TSourceTreeList::colStartTime, "00:00:00");
-        TSourceTreeList::SetCell(row, TSourceTreeList::colEndTime, duration);
-        TSourceTreeList::SetCell(row, TSourceTreeList::colCutTime, duration);
-        listed.insert(path);
-    }
+bool TCommonLib::WaitForSourceFiles(TSourceTreeList* list) {
+    TSourceAdder* adder = TSourceAdder::Find(list);
+    return !adder || adder->WaitUntilDone();
 }
 
 int32_t TCommonLib::ProbeDuration(const std::string& path, TMediaProbe& probe) {
@@ -168,6 +146,8 @@ void TCommonLib::RemoveSelectedRows(TSourceTreeList* list) {
 }
 
 bool TCommonLib::ClearRows(TSourceTreeList* list) {
+    // An empty list is what the user asked for: files still being added are not added after all.
+    if (TSourceAdder* adder = TSourceAdder::Find(list)) adder->Cancel();
     try {
         list->clear();
         return true;

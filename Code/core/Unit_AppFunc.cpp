@@ -1,5 +1,6 @@
 #include "Unit_AppFunc.h"
 
+#include "DataFolders.h"
 #include "IniFiles32.h"
 #include "Unit_ConfigInfo.h"
 
@@ -73,7 +74,7 @@ std::string LogTimestamp() {
 }
 
 void TAppFunc::WriteLog(const std::string& message) const {
-    const std::string path = GetAppDir() + "log.txt";
+    const std::string path = DataFoldersFor(GetAppDir()).Log + "log.txt";
     // One entry is one line, whatever the message holds (a file name may carry a line break).
     const std::string line = "Osmerin Soft " + LogTimestamp() + "|" + EscapeLineBreaks(message) + "\r\n";
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);

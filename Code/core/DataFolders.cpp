@@ -1,0 +1,71 @@
+#include "DataFolders.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string WithSlash(std::string folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// An XDG base folder: the variable when it holds an absolute path, otherwise the fallback under HOME.
+std::string BaseFolder(const TEnvironment& environment, const std::string& variable, const std::string& home,
+                       const std::string& fallback) {
+    const std::string value = environment(variable);
+    if (!value.empty() && value.front() == '/') return WithSlash(value);
+    return home + fallback;
+}
+
+// mkdir -p with mode 0700 for every folder it makes; folders that exist keep their mode.
+void MakePrivateFolder(const std::string& folder) {
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
+        if (::mkdir(folder.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) return;
+}
+
+} // namespace
+
+TDataFolders ChooseDataFolders(const std::string& appDir, bool appDirWritable, const TEnvironment& environment) {
+    const std::string home = environment("HOME");
+    if (appDirWritable || home.empty() || home.front() != '/') return {appDir + "Config/", appDir};
+    const std::string homeFolder = WithSlash(home);
+    return {BaseFolder(environment, "XDG_CONFIG_HOME", homeFolder, ".config/") + "vantorel/Config/",
+            BaseFolder(environment, "XDG_STATE_HOME", homeFolder, ".local/state/") + "vantorel/"};
+}
+
+TDataFolders DecideDataFolders(const std::string& appDir, bool appDirWritable, const TEnvironment& environment) {
+    const TDataFolders folders = ChooseDataFolders(appDir, appDirWritable, environment);
+    if (folders.Log != appDir) {
+        MakePrivateFolder(folders.Config);
+        MakePrivateFolder(folders.Log);
+    }
+    return folders;
+}
+
+TDataFolders DataFoldersFor(const std::string& appDir) {
+    static std::mutex guard;
+    static std::string decidedFor;
+    static TDataFolders decided;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (decidedFor != appDir || decidedFor.empty()) {
+        decided = DecideDataFolders(appDir, FolderIsWritable(appDir), ProcessEnvironment);
+        decidedFor = appDir;
+    }
+    return decided;
+}
+
+std::string ProcessEnvironment(const std::string& name) {
+    if (const char* value = std::getenv(name.c_str())) return value;
+    if (name == "HOME")
+        if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) return user->pw_dir;
+    return std::string();
+}
+
+bool FolderIsWritable(const std::string& folder) {
+    return ::access(folder.c_str(), W_OK) == 0 || errno == ENOENT;
+}

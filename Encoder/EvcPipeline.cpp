@@ -1,0 +1,367 @@
+#include "EvcPipeline.h"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
+}
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace evc {
+
+// ---- decoding ----------------------------------------------------------------------------------
+
+namespace {
+
+// Drops the first `skip` samples of an audio frame.
+FramePtr DropLeadingSamples(const AVFrame* in, int skip) {
+    FramePtr out(av_frame_alloc());
+    if (!out) return nullptr;
+    out->format = in->format;
+    out->sample_rate = in->sample_rate;
+    if (av_channel_layout_copy(&out->ch_layout, &in->ch_layout) < 0) return nullptr;
+    out->nb_samples = in->nb_samples - skip;
+    if (av_frame_get_buffer(out.get(), 0) < 0) return nullptr;
+    av_samples_copy(out->extended_data, in->extended_data, 0, skip, out->nb_samples, in->ch_layout.nb_channels,
+                    static_cast<AVSampleFormat>(in->format));
+    return out;
+}
+
+// Applies the cut to one decoded frame; false when the cut's end has been reached.
+bool PassFrame(StreamWork& s, AVFrame* frame) {
+    const AVRational tb = s.in->time_base;
+    int64_t ts = frame->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE) ts = s.nextPts != AV_NOPTS_VALUE ? s.nextPts : s.startPts;
+    FramePtr keep;
+    if (s.video) {
+        int64_t dur = frame->pkt_duration;
+        if (dur <= 0) {
+            AVRational fr = s.in->avg_frame_rate.num > 0 ? s.in->avg_frame_rate : s.in->r_frame_rate;
+            if (fr.num <= 0 || fr.den <= 0) fr = AVRational{25, 1};
+            dur = av_rescale_q(1, av_inv_q(fr), tb);
+            if (dur <= 0) dur = 1;
+        }
+        s.nextPts = ts + dur;
+        const int64_t rel = ts - s.startPts;
+        if (rel < 0) return true; // before the start of the cut
+        if (rel >= s.cutEnd) return false;
+        if (rel + dur > s.lastEnd) s.lastEnd = std::min(rel + dur, s.cutEnd);
+        frame->pts = rel;
+        keep.reset(av_frame_alloc());
+        if (!keep) return false;
+        av_frame_move_ref(keep.get(), frame);
+    } else {
+        const int rate = frame->sample_rate > 0 ? frame->sample_rate : 44100;
+        const AVRational sampleTb{1, rate};
+        const int64_t n = frame->nb_samples;
+        if (n <= 0) return true;
+        s.nextPts = ts + av_rescale_q(n, sampleTb, tb);
+        const int64_t relS = av_rescale_q(ts - s.startPts, tb, sampleTb);
+        int64_t endS = INT64_MAX;
+        // A little more than the cut: the encoder takes whole frames up to the nearest frame boundary.
+        if (s.cutEnd != INT64_MAX) endS = av_rescale_q(s.cutEnd, tb, sampleTb) + rate / 10;
+        if (relS + n <= 0) return true;
+        if (relS >= endS) return false;
+        if (relS < 0) {
+            keep = DropLeadingSamples(frame, static_cast<int>(-relS));
+            av_frame_unref(frame);
+            if (!keep) return false;
+            keep->pts = 0;
+        } else {
+            keep.reset(av_frame_alloc());
+            if (!keep) return false;
+            av_frame_move_ref(keep.get(), frame);
+            keep->pts = relS;
+        }
+        if (keep->pts + keep->nb_samples > endS) keep->nb_samples = static_cast<int>(endS - keep->pts);
+        keep->time_base = sampleTb;
+        s.lastEnd = keep->pts + keep->nb_samples;
+    }
+    s.framesDecoded++;
+    return s.decoded.Push(std::move(keep));
+}
+
+} // namespace
+
+void DecodeLoop(StreamWork& s, Shared& sh) {
+    FramePtr frame(av_frame_alloc());
+    AVCodecContext* dec = s.dec.get();
+    bool done = !frame;
+    // Receives every frame the decoder has ready; false when the cut is complete or the decoder is drained.
+    auto receive = [&]() {
+        while (true) {
+            const int ret = avcodec_receive_frame(dec, frame.get());
+            if (ret == AVERROR(EAGAIN)) return true;
+            if (ret == AVERROR_EOF) return false;
+            if (ret < 0) {
+                s.decodeErrors++;
+                return true;
+            }
+            if (!PassFrame(s, frame.get())) return false;
+        }
+    };
+    while (!done && !sh.aborted) {
+        std::optional<PacketPtr> item = s.packets.Pop();
+        if (sh.aborted) break;
+        AVPacket* pkt = item ? item->get() : nullptr;
+        while (true) {
+            const int ret = avcodec_send_packet(dec, pkt);
+            if (ret == AVERROR(EAGAIN)) {
+                if (!receive()) {
+                    done = true;
+                    break;
+                }
+                continue;
+            }
+            if (ret < 0 && ret != AVERROR_EOF) s.decodeErrors++;
+            if (!receive()) done = true;
+            break;
+        }
+        if (!item) break; // the decoder has been drained
+    }
+    s.packets.Refuse();
+    s.decoded.Close();
+}
+
+// ---- filtering -----------------------------------------------------------------------------------
+
+std::string LayoutText(const AVChannelLayout& layout) {
+    AVChannelLayout use{};
+    if (layout.order == AV_CHANNEL_ORDER_UNSPEC || layout.nb_channels <= 0) {
+        av_channel_layout_default(&use, layout.nb_channels > 0 ? layout.nb_channels : 2);
+    } else {
+        av_channel_layout_copy(&use, &layout);
+    }
+    char buf[128] = {0};
+    av_channel_layout_describe(&use, buf, sizeof buf);
+    av_channel_layout_uninit(&use);
+    return buf;
+}
+
+namespace {
+
+struct Graph {
+    GraphPtr graph;
+    AVFilterContext* src = nullptr;
+    AVFilterContext* sink = nullptr;
+    int rate = 0; // audio: the sample rate the source was built for
+};
+
+bool BuildGraph(const StreamWork& s, const AVFrame* first, Graph& g, std::string& error) {
+    g.graph.reset(avfilter_graph_alloc());
+    if (!g.graph) {
+        error = "out of memory";
+        return false;
+    }
+    // One thread per graph: each stream's filters already run on a thread of their own.
+    g.graph->nb_threads = 1;
+    char args[512];
+    int ret = 0;
+    if (s.video) {
+        AVRational sar = first->sample_aspect_ratio;
+        if (sar.num <= 0 || sar.den <= 0) sar = AVRational{1, 1};
+        std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
+                      first->width, first->height, first->format, s.in->time_base.num, s.in->time_base.den,
+                      sar.num, sar.den);
+        ret = avfilter_graph_create_filter(&g.src, avfilter_get_by_name("buffer"), "in", args, nullptr,
+                                           g.graph.get());
+        if (ret >= 0)
+            ret = avfilter_graph_create_filter(&g.sink, avfilter_get_by_name("buffersink"), "out", nullptr,
+                                               nullptr, g.graph.get());
+    } else {
+        g.rate = first->sample_rate;
+        std::snprintf(args, sizeof args, "time_base=1/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s",
+                      first->sample_rate, first->sample_rate,
+                      av_get_sample_fmt_name(static_cast<AVSampleFormat>(first->format)),
+                      LayoutText(first->ch_layout).c_str());
+        ret = avfilter_graph_create_filter(&g.src, avfilter_get_by_name("abuffer"), "in", args, nullptr,
+                                           g.graph.get());
+        if (ret >= 0)
+            ret = avfilter_graph_create_filter(&g.sink, avfilter_get_by_name("abuffersink"), "out", nullptr,
+                                               nullptr, g.graph.get());
+    }
+    if (ret < 0) {
+        error = "cannot set up the filters: " + AvErrorText(ret);
+        return false;
+    }
+    AVFilterInOut* outputs = avfilter_inout_alloc();
+    AVFilterInOut* inputs = avfilter_inout_alloc();
+    if (!outputs || !inputs) {
+        avfilter_inout_free(&outputs);
+        avfilter_inout_free(&inputs);
+        error = "out of memory";
+        return false;
+    }
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = g.src;
+    outputs->pad_idx = 0;
+    outputs->next = nullptr;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = g.sink;
+    inputs->pad_idx = 0;
+    inputs->next = nullptr;
+    ret = avfilter_graph_parse_ptr(g.graph.get(), s.filterTail.c_str(), &inputs, &outputs, nullptr);
+    avfilter_inout_free(&outputs);
+    avfilter_inout_free(&inputs);
+    if (ret >= 0) ret = avfilter_graph_config(g.graph.get(), nullptr);
+    if (ret < 0) {
+        error = "cannot set up the filters \"" + s.filterTail + "\": " + AvErrorText(ret);
+        return false;
+    }
+    if (!s.video && s.enc->frame_size > 0) av_buffersink_set_frame_size(g.sink, s.enc->frame_size);
+    return true;
+}
+
+} // namespace
+
+void FilterLoop(StreamWork& s, Shared& sh) {
+    Graph g;
+    FramePtr out(av_frame_alloc());
+    bool stop = !out;
+    // Passes every frame the graph has ready to the encoder; false when the encoder wants no more.
+    auto drain = [&]() {
+        while (true) {
+            const int ret = av_buffersink_get_frame(g.sink, out.get());
+            if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
+            if (ret < 0) {
+                sh.Fail(kExitEncode, std::string("filtering failed: ") + AvErrorText(ret));
+                return false;
+            }
+            if (s.video) {
+                out->pts = av_rescale_q(out->pts, av_buffersink_get_time_base(g.sink), s.enc->time_base);
+            }
+            FramePtr f(av_frame_alloc());
+            if (!f) return false;
+            av_frame_move_ref(f.get(), out.get());
+            if (!s.filtered.Push(std::move(f))) return false;
+        }
+    };
+    while (!stop && !sh.aborted) {
+        std::optional<FramePtr> item = s.decoded.Pop();
+        if (!item) break;
+        AVFrame* f = item->get();
+        if (!g.graph) {
+            std::string error;
+            if (!BuildGraph(s, f, g, error)) {
+                sh.Fail(kExitEncode, error);
+                break;
+            }
+        }
+        if (!s.video && f->sample_rate != g.rate) {
+            // The source changed its sample rate midway; those frames cannot join the rest.
+            s.mismatched++;
+            continue;
+        }
+        const int ret = av_buffersrc_add_frame_flags(g.src, f, 0);
+        if (ret < 0) {
+            s.mismatched++;
+            continue;
+        }
+        if (!drain()) stop = true;
+    }
+    if (!sh.aborted && !stop && g.graph) {
+        av_buffersrc_close(g.src, s.lastEnd, 0);
+        drain();
+    }
+    s.decoded.Refuse();
+    s.filtered.Close();
+}
+
+// ---- encoding --------------------------------------------------------------------------------
+
+namespace {
+
+bool SendToMuxer(StreamWork& s, Shared& sh, AVPacket* pkt) {
+    while (true) {
+        const int ret = avcodec_receive_packet(s.enc.get(), pkt);
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
+        if (ret < 0) {
+            sh.Fail(kExitEncode, std::string("encoding failed: ") + AvErrorText(ret));
+            return false;
+        }
+        pkt->stream_index = s.out->index;
+        if (s.video && pkt->duration <= 0) pkt->duration = 1;
+        av_packet_rescale_ts(pkt, s.enc->time_base, s.out->time_base);
+        PacketPtr p(av_packet_alloc());
+        if (!p) return false;
+        av_packet_move_ref(p.get(), pkt);
+        if (!sh.mux.Push(std::move(p))) return false;
+    }
+}
+
+} // namespace
+
+void EncodeLoop(StreamWork& s, Shared& sh) {
+    PacketPtr pkt(av_packet_alloc());
+    AVCodecContext* enc = s.enc.get();
+    int64_t produced = 0;
+    bool ok = pkt != nullptr;
+    while (ok && !sh.aborted) {
+        std::optional<FramePtr> item = s.filtered.Pop();
+        if (!item) break;
+        AVFrame* f = item->get();
+        if (s.video) {
+            if (f->pts >= s.maxOutput) break;
+            f->pict_type = AV_PICTURE_TYPE_NONE;
+            produced = f->pts + 1;
+        } else {
+            if (produced >= s.maxOutput) break;
+            if (produced + f->nb_samples > s.maxOutput) f->nb_samples = static_cast<int>(s.maxOutput - produced);
+            f->pts = produced;
+            produced += f->nb_samples;
+        }
+        const int ret = avcodec_send_frame(enc, f);
+        if (ret < 0) {
+            sh.Fail(kExitEncode, std::string("encoding failed: ") + AvErrorText(ret));
+            ok = false;
+            break;
+        }
+        ok = SendToMuxer(s, sh, pkt.get());
+    }
+    s.filtered.Refuse();
+    if (ok && !sh.aborted) {
+        avcodec_send_frame(enc, nullptr);
+        SendToMuxer(s, sh, pkt.get());
+    }
+    s.encodeDone = true;
+    if (--sh.producers == 0) sh.mux.Close();
+}
+
+// ---- reading -----------------------------------------------------------------------------------
+
+void ReadLoop(AVFormatContext* ic, Shared& sh, std::vector<StreamWork*> streams) {
+    PacketPtr pkt(av_packet_alloc());
+    while (pkt && !sh.aborted) {
+        const int ret = av_read_frame(ic, pkt.get());
+        if (ret == AVERROR(EAGAIN)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        if (ret < 0) {
+            if (ret != AVERROR_EOF) sh.Notice("the input ends early (" + AvErrorText(ret) + "); what could be read is converted");
+            break;
+        }
+        StreamWork* target = nullptr;
+        for (StreamWork* s : streams) {
+            if (s->in->index == pkt->stream_index) target = s;
+        }
+        if (target && !target->packets.Refused()) {
+            PacketPtr p(av_packet_alloc());
+            if (!p) break;
+            av_packet_move_ref(p.get(), pkt.get());
+            target->packets.Push(std::move(p));
+        } else {
+            av_packet_unref(pkt.get());
+        }
+        bool anyWanted = false;
+        for (StreamWork* s : streams) anyWanted = anyWanted || !s->packets.Refused();
+        if (!anyWanted) break;
+    }
+    for (StreamWork* s : streams) s->packets.Close();
+}
+
+} // namespace evc
