@@ -1,21 +1,23 @@
 #include "RzBmpButton.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
 TRzBmpButton::TRzBmpButton(QWidget* parent) : QAbstractButton(parent) {
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
 }
 
 void TRzBmpButton::SetPictures(const QPixmap& up, const QPixmap& hot, const QPixmap& down,
-                               const QPixmap& disabled) {
+                               const QPixmap& disabled, const QPixmap& focused) {
     Up = up;
     Hot = hot;
     Down = down;
     Disabled = disabled;
+    Focused = focused;
     update();
 }
 
@@ -33,24 +35,42 @@ void TRzBmpButton::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
 }
 
+void TRzBmpButton::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void TRzBmpButton::paintEvent(QPaintEvent*) {
+    const bool focusShown = hasFocus() && isEnabled() && !isDown();
     const QPixmap* picture = &Up;
     if (!isEnabled() && !Disabled.isNull()) picture = &Disabled;
     else if (isDown() && !Down.isNull()) picture = &Down;
-    else if (MouseOver && isEnabled() && !Hot.isNull()) picture = &Hot;
+    else if (focusShown && !Focused.isNull()) picture = &Focused;
+    else if ((MouseOver || focusShown) && isEnabled() && !Hot.isNull()) picture = &Hot;
     if (!picture->isNull()) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(rect(), *picture);
-        return;
+    } else {
+        // No pictures yet: an ordinary push button with the label.
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        option.initFrom(this);
+        option.text = text();
+        option.icon = icon();
+        option.iconSize = iconSize();
+        if (isDown()) option.state |= QStyle::State_Sunken;
+        painter.drawControl(QStyle::CE_PushButton, option);
     }
-    // No pictures yet: an ordinary push button with the label.
-    QStylePainter painter(this);
-    QStyleOptionButton option;
-    option.initFrom(this);
-    option.text = text();
-    option.icon = icon();
-    option.iconSize = iconSize();
-    if (isDown()) option.state |= QStyle::State_Sunken;
-    painter.drawControl(QStyle::CE_PushButton, option);
+    if (focusShown && picture != &Focused) {
+        // No focus picture: a ring in the skin's light accent, as the focus pictures carry it.
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(0x7c, 0xb0, 0xff), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 4, 4);
+    }
 }

@@ -1,4 +1,6 @@
-// A button drawn from pictures: up, hot (mouse over), down and, where given, disabled.
+// A button drawn from pictures: up, hot (mouse over), down and, where given, disabled and focused.
+// Tab gives it the focus (a click does not take it from the list or field that has it); Space or Enter
+// presses it.
 #pragma once
 
 #include <QAbstractButton>
@@ -11,15 +13,16 @@ class TRzBmpButton : public QAbstractButton {
 
     // The pictures carry the label; the text is kept for accessibility and for drawing without pictures.
     void SetPictures(const QPixmap& up, const QPixmap& hot, const QPixmap& down,
-                     const QPixmap& disabled = QPixmap());
+                     const QPixmap& disabled = QPixmap(), const QPixmap& focused = QPixmap());
     QSize sizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    QPixmap Up, Hot, Down, Disabled;
+    QPixmap Up, Hot, Down, Disabled, Focused;
     bool MouseOver = false;
 };

@@ -23,7 +23,8 @@ QPixmap LoadSkinPicture(const QString& name) {
 void LoadButtonPictures(TRzBmpButton* button, const QString& name) {
     button->SetPictures(LoadSkinPicture(name + QStringLiteral("_up")), LoadSkinPicture(name + QStringLiteral("_hot")),
                         LoadSkinPicture(name + QStringLiteral("_down")),
-                        LoadSkinPicture(name + QStringLiteral("_disabled")));
+                        LoadSkinPicture(name + QStringLiteral("_disabled")),
+                        LoadSkinPicture(name + QStringLiteral("_focus")));
 }
 
 void ApplyVantorelLook(QApplication& app) {

@@ -13,7 +13,7 @@ class TRzBmpButton;
 QString SkinPicturePath(const QString& name);
 QPixmap LoadSkinPicture(const QString& name);
 
-// Gives a picture button its <name>_up, _hot, _down and (where there is one) _disabled pictures.
+// Gives a picture button its <name>_up, _hot, _down, _focus and (where there is one) _disabled pictures.
 void LoadButtonPictures(TRzBmpButton* button, const QString& name);
 
 // The application's style, palette and font: the dark blue-grey of the skins, for every window and box.

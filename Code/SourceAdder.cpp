@@ -87,7 +87,8 @@ void TSourceAdder::Work() {
             job = std::move(Jobs.front());
             Jobs.pop_front();
         }
-        probe.SetCancelled([this, generation = job.Generation] { return Stopping || Generation != generation; });
+        probe.SetCancelled(
+            [this, generation = job.Generation] { return Stopping || Generation != generation; });
         Probed result;
         result.Generation = job.Generation;
         result.Path = std::move(job.Path);
@@ -100,7 +101,8 @@ void TSourceAdder::Work() {
             } catch (const std::system_error&) {
             }
         }
-        QMetaObject::invokeMethod(this, [this, result] { Arrived(result); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, result] { Arrived(result); }, Qt::QueuedConnection);
     }
 }
 

@@ -1,12 +1,16 @@
 #include "SourceTreeList.h"
 
+#include "SkinPictures.h"
+
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPainter>
 #include <QStyle>
+#include <QToolTip>
 #include <QUrl>
 
 const char* const TSourceTreeList::RowsMimeType = "application/x-vantorel-source-rows";
@@ -17,6 +21,29 @@ const char* const Captions[TSourceTreeList::ColumnCount] = {
     "", "File Name", "File Size", "Duration", "Start Time", "End Time", "Cut Time"};
 // Relative widths of the visible columns; they share the grid's width.
 const int Weights[TSourceTreeList::ColumnCount] = {0, 68, 28, 28, 28, 28, 28};
+
+constexpr int kOutcomeRole = Qt::UserRole + 1;
+constexpr int kOutcomeTextRole = Qt::UserRole + 2;
+
+// The mark's picture, or a plain coloured dot where the pictures are missing.
+QIcon MarkIcon(TFileOutcome outcome) {
+    const char* name = outcome == TFileOutcome::Done     ? "markDone"
+                       : outcome == TFileOutcome::Failed ? "markFailed"
+                                                         : "markStopped";
+    QPixmap picture = LoadSkinPicture(QString::fromLatin1(name));
+    if (picture.isNull()) {
+        picture = QPixmap(14, 14);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(outcome == TFileOutcome::Done     ? QColor(0x22, 0xc5, 0x5e)
+                   : outcome == TFileOutcome::Failed ? QColor(0xef, 0x44, 0x44)
+                                                     : QColor(0xf5, 0x9e, 0x0b));
+        p.drawEllipse(QRectF(1.5, 1.5, 11, 11));
+    }
+    return QIcon(picture);
+}
 
 } // namespace
 
@@ -48,6 +75,8 @@ TSourceTreeList::TSourceTreeList(QWidget* parent) : QTreeWidget(parent) {
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Files of one folder differ at the end of their paths: the middle gives way, the name stays.
+    setTextElideMode(Qt::ElideMiddle);
 
     header()->setSectionsMovable(false);
     header()->setSectionResizeMode(QHeaderView::Interactive);
@@ -119,8 +148,50 @@ void TSourceTreeList::SetHeaderPictures(const QList<QPixmap>& pictures) {
         if (!pictures[i].isNull()) headerItem()->setIcon(i + 1, QIcon(pictures[i]));
 }
 
+void TSourceTreeList::SetMark(QTreeWidgetItem* row, TFileOutcome outcome, const std::string& text) {
+    row->setData(colFileName, kOutcomeRole, int(outcome));
+    row->setData(colFileName, kOutcomeTextRole, QString::fromStdString(text));
+    row->setIcon(colFileName, MarkIcon(outcome));
+}
+
+void TSourceTreeList::ClearMark(QTreeWidgetItem* row) {
+    row->setData(colFileName, kOutcomeRole, QVariant());
+    row->setData(colFileName, kOutcomeTextRole, QVariant());
+    row->setIcon(colFileName, QIcon());
+}
+
+bool TSourceTreeList::HasMark(const QTreeWidgetItem* row) {
+    return row->data(colFileName, kOutcomeRole).isValid();
+}
+
+TFileOutcome TSourceTreeList::MarkOf(const QTreeWidgetItem* row) {
+    return TFileOutcome(row->data(colFileName, kOutcomeRole).toInt());
+}
+
+QString TSourceTreeList::CellToolTip(const QTreeWidgetItem* row, int column) {
+    if (column != colFileName) return row->toolTip(column);
+    QString tip = row->text(colFileName);
+    const QString outcome = row->data(colFileName, kOutcomeTextRole).toString();
+    if (!outcome.isEmpty()) tip += QLatin1Char('\n') + outcome;
+    return tip;
+}
+
 bool TSourceTreeList::edit(const QModelIndex&, EditTrigger, QEvent*) {
     return false;
+}
+
+bool TSourceTreeList::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString tip = index.isValid() ? CellToolTip(itemFromIndex(index), index.column()) : QString();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+        return true;
+    }
+    return QTreeWidget::viewportEvent(event);
 }
 
 void TSourceTreeList::startDrag(Qt::DropActions) {
@@ -163,8 +234,33 @@ void TSourceTreeList::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) emit DoubleClicked();
 }
 
+namespace {
+
+// Keys the list keeps for itself while it has the focus: removing rows and playing them.
+bool IsListKey(const QKeyEvent* event) {
+    const int key = event->key();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    return plain && (key == Qt::Key_Delete || key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter);
+}
+
+} // namespace
+
+bool TSourceTreeList::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && IsListKey(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QTreeWidget::event(event);
+}
+
 void TSourceTreeList::keyPressEvent(QKeyEvent* event) {
     emit KeyDown(event->key());
+    // Space and Enter play; they do not also change the selection.
+    if (IsListKey(event) && event->key() != Qt::Key_Delete) {
+        event->accept();
+        emit PlayKeyPressed(event->key());
+        return;
+    }
     QTreeWidget::keyPressEvent(event);
 }
 

@@ -1,6 +1,8 @@
 // TSourceTreeList: the grid of source files, one flat row per file, seven text cells per row.
 #pragma once
 
+#include "BatchOutcome.h"
+
 #include <QTreeWidget>
 
 #include <string>
@@ -41,10 +43,20 @@ class TSourceTreeList : public QTreeWidget {
     // Small pictures beside the six visible captions, in column order.
     void SetHeaderPictures(const QList<QPixmap>& pictures);
 
+    // The mark of how the last batch ended for the row, drawn in its file cell; the text is its tooltip.
+    static void SetMark(QTreeWidgetItem* row, TFileOutcome outcome, const std::string& text);
+    static void ClearMark(QTreeWidgetItem* row);
+    static bool HasMark(const QTreeWidgetItem* row);
+    static TFileOutcome MarkOf(const QTreeWidgetItem* row);
+    // The tooltip of a cell: the file cell gives the whole path and, after a batch, what happened to it.
+    static QString CellToolTip(const QTreeWidgetItem* row, int column);
+
   signals:
     void Clicked();
     void DoubleClicked();
     void KeyDown(int key);
+    // Space or Enter, without modifiers, while the list has the focus.
+    void PlayKeyPressed(int key);
     // A drag of rows has ended; droppedOnGrid tells whether it ended over the grid itself.
     void RowsDragEnded(bool droppedOnGrid);
     void FilesDropped(const QStringList& paths);
@@ -52,12 +64,14 @@ class TSourceTreeList : public QTreeWidget {
   protected:
     // No cell ever opens an editor.
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,

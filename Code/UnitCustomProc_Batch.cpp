@@ -2,7 +2,9 @@
 #include "UnitCustomProc.h"
 
 #include "AdvanceSystem.h"
+#include "BatchReport.h"
 #include "CommandLine.h"
+#include "EncoderMessage.h"
 #include "Unit_AppFunc.h"
 #include "Unit_CommonLib.h"
 #include "Unit_Convert.h"
@@ -151,6 +153,7 @@ void TCustomProc::ConvertAll(QTreeWidget* list) {
         if (RowCount == 0) {
             CommonLib->ShowMessageBox("Please add media files you want to convert into the list.", 1);
         } else {
+            BeginBatchReport(list);
             while (CurrentRow <= list->topLevelItemCount() - 1) {
                 const QTreeWidgetItem* row = list->topLevelItem(CurrentRow);
                 if (Cell(row, kCheckColumn) != "True") {
@@ -169,14 +172,23 @@ void TCustomProc::ConvertAll(QTreeWidget* list) {
                 pause(kBeforeStartMs);
                 ProcessMessages();
                 // A Stop confirmed during the pause keeps this file's encoder from starting at all.
+                TEncoderRun run;
+                run.CommandLineEmpty = CommandLine.empty();
                 if (!StopRequested) {
                     runner.OwnProgram = CommonLib->ConvertParams.EncoderPath;
-                    const bool started = runner.RunCaptured(CommandLine, OnEncoderOutput);
+                    TOutputTail output;
+                    const bool started = runner.RunCaptured(CommandLine, [&output](const std::string& chunk) {
+                        output.Add(chunk);
+                        OnEncoderOutput(chunk);
+                    });
+                    run = {CommandLine.empty(), started, StopRequested, runner.FailureText(), output.Text()};
                     if (!started && !CommandLine.empty())
                         TAppFunc().WriteLog("Encoder start error. ->" + path);
                     else if (started && !runner.FailureText().empty())
-                        TAppFunc().WriteLog("Encoder error. ->" + path + " (" + runner.FailureText() + ")");
+                        TAppFunc().WriteLog(EncoderErrorLogLine(path, run));
                 }
+                run.StopRequested = StopRequested;
+                ReportFileEnd(list, path, run);
                 ProcessMessages();
                 // A program that is ending has no next file to wait for.
                 if (!EndRequested) pause(kAfterRunMs);
@@ -194,6 +206,7 @@ void TCustomProc::ConvertAll(QTreeWidget* list) {
                 main->FormClose();
                 return;
             }
+            FinishBatchReport();
             if (main->chkShowOutputDirectory->isChecked())
                 CommonLib->OpenFolderInExplorer(CommonLib->ConvertParams.OutputFolder);
             if (main->chkShutdown->isChecked()) {

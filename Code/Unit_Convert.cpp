@@ -71,6 +71,7 @@ TFrmMainForm::TFrmMainForm(QWidget* parent) : QWidget(parent) {
     resize(719, 511);
     CreateControls();
     ConnectHandlers();
+    CreateKeyboard();
     FormCreate();
 }
 

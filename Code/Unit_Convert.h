@@ -132,6 +132,13 @@ class TFrmMainForm : public QWidget {
     void Splitter1Moved();
     void Splitter2Moved();
 
+    // --- Keyboard: tab order, shortcuts and the tooltips that name them ---
+    void CreateKeyboard();
+    // Space in the list: pauses what plays, resumes what is paused, or plays the selected rows.
+    void PlayOrPausePreview();
+    // Enter on a row: takes it into the trim bar and plays it (a paused row resumes, a playing one goes on).
+    void PlaySelectedRows();
+
   protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

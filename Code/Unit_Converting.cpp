@@ -3,7 +3,9 @@
 #include "Application.h"
 
 #include "AdvanceSystem.h"
+#include "ElidedLabel.h"
 #include "RzBmpButton.h"
+#include "SkinPictures.h"
 #include "UnitCustomProc.h"
 #include "Unit_AppFunc.h"
 #include "Unit_CommonLib.h"
@@ -17,12 +19,15 @@
 #include <QLinearGradient>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QWindow>
+
+#include <chrono>
 
 TfrmConverting* frmConverting = nullptr;
 
@@ -185,8 +190,9 @@ TfrmConverting::TfrmConverting(QWidget* parent) : QWidget(parent, Qt::Window | Q
     bold.setBold(true);
     lblInfo->setFont(bold);
     lblCurConvertFileL = Caption(this, "Current Convert File:", 88, 65, 100);
-    lblCurFileName = Place<QLabel>(this, 192, 64, 217, 13);
-    lblCurFileName->setTextFormat(Qt::PlainText);
+    // The path gives way in the middle, so that the file's own name stays in sight.
+    lblCurFileName = new TElidedLabel(this, Qt::ElideMiddle);
+    lblCurFileName->setGeometry(192, 64, 217, 13);
     lblTotalFilr = Caption(this, "Total File:", 24, 88, 60);
     pbTotal = Place<TProgressBar>(this, 88, 88, 321, 17);
     lblCurprog = Caption(this, "Current File:", 24, 114, 60);
@@ -202,18 +208,27 @@ TfrmConverting::TfrmConverting(QWidget* parent) : QWidget(parent, Qt::Window | Q
     }
     btnStop = Place<TRzBmpButton>(this, 296, 144, 108, 38);
     btnStop->setText(QStringLiteral("Stop"));
-    btnStop->setToolTip(QStringLiteral("Stop"));
+    btnStop->setToolTip(QStringLiteral("Stop (Esc)"));
+    lblBatchEstimate = Place<QLabel>(this, 88, 162, 204, 15);
+    lblBatchEstimate->setObjectName(QStringLiteral("lblBatchEstimate"));
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &TfrmConverting::btnStop1Click);
+    EstimateClock = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
 
     statState = Place<QStatusBar>(this, 0, kSkinHeight, kWidth, kHeight - kSkinHeight);
     statState->setSizeGripEnabled(false);
     // Below the skin the window has no picture of its own: give the encoder's line a ground to sit on.
     statState->setStyleSheet(QStringLiteral(
         "QStatusBar { background: #1a2230; border-top: 1px solid #2c3a50; } QLabel { color: #9fb0c8; }"));
-    StatusPanel = new QLabel(statState);
-    StatusPanel->setTextFormat(Qt::PlainText);
+    // Only the painting gives way: the status text itself stays the whole chunk.
+    StatusPanel = new TElidedLabel(statState);
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     statState->addWidget(StatusPanel, 1);
 
-    btnStop->SetPictures(LoadPicture("btnStop_up"), LoadPicture("btnStop_hot"), LoadPicture("btnStop_down"));
+    LoadButtonPictures(btnStop, QStringLiteral("btnStop"));
     SetSkin(LoadPicture("rzfrmshpConvertting"));
 
     actRefreshProgress = new QAction(this);
@@ -276,6 +291,8 @@ void TfrmConverting::showEvent(QShowEvent* event) {
         if (const QScreen* screen = this->screen())
             move(screen->availableGeometry().center() - rect().center());
     }
+    // The main window is disabled now: the keys (Escape for Stop) come here.
+    activateWindow();
     FormShow();
 }
 
@@ -299,6 +316,8 @@ void TfrmConverting::FormShow() {
     ProgressBar1->SetPosition(0);
     pbTotal->SetMax(1);
     pbTotal->SetPosition(0);
+    Estimate.Reset();
+    lblBatchEstimate->clear();
 }
 
 void TfrmConverting::actRefreshProgressExecute() {
@@ -313,6 +332,9 @@ void TfrmConverting::actRefreshProgressExecute() {
         lblPersent->setText(QString::fromStdString(view.CountLine));
         lblPersent->adjustSize();
     }
+    Estimate.Update(EstimateClock(), CustomProc->CurrentRow, CustomProc->RowCount, ProgressBar1->Position(),
+                    ProgressBar1->Max());
+    lblBatchEstimate->setText(QString::fromStdString(Estimate.Text()));
 }
 
 void TfrmConverting::StopBatch() {
@@ -336,6 +358,7 @@ void TfrmConverting::btnStop1Click() {
     pbTotal->SetPosition(0);
     lblPersent->setText(QStringLiteral("Current: 1, Total: ..."));
     lblPersent->adjustSize();
+    lblBatchEstimate->clear();
 }
 
 bool TfrmConverting::FormClose() {

@@ -2,11 +2,13 @@
 // whole batch, the count line, the encoder's latest output, and Stop.
 #pragma once
 
+#include "BatchEstimate.h"
 #include "ProgressRefresh.h"
 
 #include <QProgressBar>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 class QAction;
@@ -66,6 +68,8 @@ class TfrmConverting : public QWidget {
     QLabel* lblCurprog = nullptr;
     TProgressBar* ProgressBar1 = nullptr;
     QLabel* lblPersent = nullptr;
+    // The batch's percent and the time left, below the count line.
+    QLabel* lblBatchEstimate = nullptr;
     TRzBmpButton* btnStop = nullptr;
     QStatusBar* statState = nullptr;
     QAction* actRefreshProgress = nullptr;
@@ -97,6 +101,11 @@ class TfrmConverting : public QWidget {
     QLabel* StatusPanel = nullptr;
     std::string StatusText;
     bool Centred = false;
+    TBatchEstimate Estimate;
+
+  public:
+    // Seconds from a fixed origin; tests put a recorded time in its place.
+    std::function<double()> EstimateClock;
 };
 
 extern TfrmConverting* frmConverting;

@@ -1,5 +1,7 @@
 #include "EvcMedia.h"
 
+#include <unistd.h>
+
 extern "C" {
 #include <libavutil/avutil.h>
 #include <libavutil/error.h>
@@ -15,10 +17,24 @@ std::string AvErrorText(int err) {
 
 void SetLibraryMessages(bool show) { av_log_set_level(show ? AV_LOG_WARNING : AV_LOG_QUIET); }
 
+MediaInput::HeldFd::~HeldFd() {
+    if (fd >= 0) close(fd);
+}
+
 bool MediaInput::OpenFile(const std::string& path, std::string& error) {
-    AVFormatContext* ctx = nullptr;
+    fd_.fd = OpenRegularFile(path, error);
+    if (fd_.fd < 0) return false;
+    io_ = FdIo(fd_.fd, false);
+    AVFormatContext* ctx = avformat_alloc_context();
+    if (!io_ || !ctx) {
+        avformat_free_context(ctx);
+        error = "out of memory";
+        return false;
+    }
+    ctx->pb = io_.get();
+    ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary* opts = nullptr;
-    // Only plain files: a name like "pipe:0" or "http:x" is a file name here, never a protocol.
+    // The name still guides the probe; anything the container refers to may only be a plain file.
     av_dict_set(&opts, "protocol_whitelist", "file", 0);
     const std::string url = "file:" + path;
     const int ret = avformat_open_input(&ctx, url.c_str(), nullptr, &opts);

@@ -8,6 +8,8 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include "EvcFile.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,7 +45,8 @@ void SetLibraryMessages(bool show);
 // An open input with the streams that a conversion would use.
 class MediaInput {
   public:
-    // A file path, read through the file protocol only: no other protocol, no standard input.
+    // A regular file, read through a descriptor held for the whole run: no other protocol, no standard
+    // input, and nothing that could block, such as a FIFO.
     bool OpenFile(const std::string& path, std::string& error);
     // Bytes from a caller's I/O context (not owned; it must outlive this object), probed only as one of the
     // comma-separated `formats` when given.
@@ -56,9 +59,18 @@ class MediaInput {
     double DurationSeconds() const;
     // The container's first timestamp in microseconds (0 when unknown).
     int64_t StartTime() const;
+    // The file opened by OpenFile (-1 otherwise).
+    int Fd() const { return fd_.fd; }
 
   private:
     bool Finish(AVFormatContext* ctx, const char* url, AVDictionary** opts, std::string& error);
+    struct HeldFd {
+        int fd = -1;
+        ~HeldFd();
+    };
+    // In this order, so that the input closes before its I/O and the I/O before the file.
+    HeldFd fd_;
+    IoPtr io_;
     InputPtr ctx_;
     int video_ = -1;
     int audio_ = -1;

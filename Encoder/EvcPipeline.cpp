@@ -108,6 +108,7 @@ void DecodeLoop(StreamWork& s, Shared& sh) {
         std::optional<PacketPtr> item = s.packets.Pop();
         if (sh.aborted) break;
         AVPacket* pkt = item ? item->get() : nullptr;
+        ApplySkip(dec, s.drops, pkt);
         while (true) {
             const int ret = avcodec_send_packet(dec, pkt);
             if (ret == AVERROR(EAGAIN)) {

@@ -2,6 +2,7 @@
 // and encoding, joined by short bounded queues; the packets meet in one queue for the writer.
 #pragma once
 
+#include "EvcDecode.h"
 #include "EvcMedia.h"
 #include "EvcQueue.h"
 #include "EvcTranscode.h"
@@ -59,6 +60,7 @@ struct StreamWork {
     int64_t cutEnd = INT64_MAX;      // the cut's length, stream time base
     int64_t maxOutput = INT64_MAX;   // frames (video) or samples (audio) the encoder may take
     std::string filterTail;          // the filters after the source
+    DropPredictor drops;             // video: frames not worth decoding
     AVRational encRate{25, 1};       // video frame rate
 
     // Written by the decode thread, read by the filter thread after the queue has closed.

@@ -47,13 +47,15 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string TemporaryNameFor(const std::string& outputPath, long pid) {
+std::string TemporaryNameFor(const std::string& outputPath, uint64_t tag) {
     const auto slash = outputPath.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "" : outputPath.substr(0, slash + 1);
     std::string name = FileNameOf(outputPath);
     // Keep the whole name within the usual 255-byte limit.
     if (name.size() > 200) name.resize(200);
-    return folder + "." + name + ".evc-" + std::to_string(pid) + ".part";
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(tag));
+    return folder + "." + name + ".evc-" + hex + ".part";
 }
 
 } // namespace evc

@@ -21,8 +21,9 @@ std::string FormatProgressLine(const Progress& p);
 // The last line, ending in "\n".
 std::string FormatSummaryLine(const Progress& p);
 
-// A hidden name beside the output that no one takes for a finished file: /dir/.name.evc-PID.part
-std::string TemporaryNameFor(const std::string& outputPath, long pid);
+// A hidden name beside the output that no one takes for a finished file and no one can guess:
+// /dir/.name.evc-TAG.part with the tag in 16 hex digits.
+std::string TemporaryNameFor(const std::string& outputPath, uint64_t tag);
 // The folder of a path ("." when it has none), and the name without folder.
 std::string FolderOf(const std::string& path);
 std::string FileNameOf(const std::string& path);

@@ -1,4 +1,5 @@
-// Stopping from outside (SIGTERM, SIGINT, SIGHUP): the temporary output is removed and evc exits at once.
+// Stopping from outside (any signal that would end evc): a named temporary output is removed and evc exits
+// at once.
 #pragma once
 
 #include <string>

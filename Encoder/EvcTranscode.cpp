@@ -1,6 +1,7 @@
 #include "EvcTranscode.h"
 
 #include "EvcChoice.h"
+#include "EvcDecode.h"
 #include "EvcMedia.h"
 #include "EvcPipeline.h"
 #include "EvcReport.h"
@@ -100,11 +101,9 @@ AVSampleFormat SampleFormatFor(const AVCodec* codec) {
     return codec->sample_fmts[0];
 }
 
+// The output's I/O is the conversion's own (over the file it holds), so freeing the writer leaves it alone.
 struct OutputFree {
-    void operator()(AVFormatContext* c) const {
-        if (c->pb) avio_closep(&c->pb);
-        avformat_free_context(c);
-    }
+    void operator()(AVFormatContext* c) const { avformat_free_context(c); }
 };
 using OutputPtr = std::unique_ptr<AVFormatContext, OutputFree>;
 
@@ -120,6 +119,7 @@ struct Conversion {
 
     // The input and the cut.
     MediaInput input;
+    struct stat inputStat {};
     bool haveVideo = false;
     bool haveAudio = false;
     double inputSeconds = -1;
@@ -132,14 +132,15 @@ struct Conversion {
     RateChoice fps;
     PictureBox box;
     std::vector<std::string> notices;
-    DecoderSettings videoDecoding;
+    DecodeShortcuts shortcuts = ShortcutsFromEnvironment();
 
-    // The output and the work of each stream.
+    // The output and the work of each stream; the writer goes before its I/O, the I/O before the file.
+    OutputFile out;
+    IoPtr outIo;
     OutputPtr oc;
     Shared sh;
     std::unique_ptr<StreamWork> video, audio;
     std::vector<StreamWork*> streams;
-    std::string temp;
 
     // What has been written.
     Progress progress;
@@ -148,20 +149,19 @@ struct Conversion {
     int64_t audioPackets = 0;
 };
 
-// The output folder first: a wrong folder should not cost a decode.
-int CheckOutputPath(const Conversion& c) {
+// The output folder first: a wrong folder should not cost a decode. Nothing that may not be replaced
+// is ever written over, least of all the input.
+int CheckOutputPath(Conversion& c) {
     const Options& o = c.o;
     const std::string folder = FolderOf(o.output);
     if (!IsDirectory(folder)) {
         PrintError("the output folder \"" + folder + "\" does not exist");
         return kExitOutput;
     }
-    if (IsDirectory(o.output)) {
-        PrintError("the output \"" + o.output + "\" is a folder");
-        return kExitOutput;
-    }
-    if (!o.overwrite && access(o.output.c_str(), F_OK) == 0) {
-        PrintError("the output \"" + o.output + "\" exists (use -y to overwrite it)");
+    if (stat(o.input.c_str(), &c.inputStat) != 0) c.inputStat = {};
+    const std::string refusal = OutputRefusal(o.output, c.inputStat, o.overwrite);
+    if (!refusal.empty()) {
+        PrintError(refusal);
         return kExitOutput;
     }
     return kExitDone;
@@ -170,15 +170,12 @@ int CheckOutputPath(const Conversion& c) {
 // Opens the input and picks the streams the output needs.
 int OpenInput(Conversion& c) {
     const Options& o = c.o;
-    if (IsDirectory(o.input)) {
-        PrintError("cannot read the input \"" + o.input + "\": it is a folder");
-        return kExitInput;
-    }
     std::string error;
     if (!c.input.OpenFile(o.input, error)) {
         PrintError("cannot read the input \"" + o.input + "\": " + error);
         return kExitInput;
     }
+    fstat(c.input.Fd(), &c.inputStat);
     AVFormatContext* ic = c.input.Context();
     c.haveVideo = !c.mp3 && !o.noVideo && c.input.VideoIndex() >= 0;
     c.haveAudio = c.input.AudioIndex() >= 0;
@@ -243,19 +240,7 @@ int OpenDecoders(Conversion& c) {
         c.video = std::make_unique<StreamWork>(true);
         c.video->in = ic->streams[c.input.VideoIndex()];
         const AVCodecParameters* par = c.video->in->codecpar;
-        DecoderSettings& ds = c.videoDecoding;
-        // A much smaller picture does not need the decoder's finest work.
-        const double shrink = static_cast<double>(par->width) * par->height /
-                              std::max(1.0, static_cast<double>(c.box.width) * c.box.height);
-        ds.skipLoopFilter = shrink >= 4.0;
-        const AVCodec* vdec = avcodec_find_decoder(par->codec_id);
-        if (vdec && vdec->max_lowres > 0) {
-            int k = 0;
-            while (k < vdec->max_lowres && (par->width >> (k + 1)) >= 2 * c.box.width &&
-                   (par->height >> (k + 1)) >= 2 * c.box.height)
-                ++k;
-            ds.lowres = k;
-        }
+        const DecoderSettings ds = PlanVideoDecoding(par, c.box.width, c.box.height, c.shortcuts);
         c.video->dec = OpenDecoder(c.video->in, ds, error);
         if (!c.video->dec) {
             PrintError("cannot decode the input's video (" + std::string(avcodec_get_name(par->codec_id)) +
@@ -354,25 +339,20 @@ int OpenOutput(Conversion& c) {
     if (code == kExitDone && c.audio) code = OpenAudioEncoder(c);
     if (code != kExitDone) return code;
 
-    // The temporary file, registered before it exists so that a stop never leaves it behind.
-    c.temp = TemporaryNameFor(c.o.output, static_cast<long>(getpid()));
-    SetTemporaryFile(c.temp);
-    const int fd = open(c.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        const int e = errno;
-        SetTemporaryFile("");
-        c.temp.clear();
-        PrintError("cannot write into the output folder \"" + FolderOf(c.o.output) +
-                   "\": " + std::strerror(e));
+    // The file has no name until it is complete; it is written through the descriptor held here.
+    std::string error;
+    if (!c.out.Create(c.o.output, true, error)) {
+        PrintError(error);
         return kExitOutput;
     }
-    close(fd);
-    int ret = avio_open(&c.oc->pb, ("file:" + c.temp).c_str(), AVIO_FLAG_WRITE);
-    if (ret < 0) {
-        PrintError("cannot write \"" + c.temp + "\": " + AvErrorText(ret));
+    c.outIo = FdIo(c.out.Fd(), true);
+    if (!c.outIo) {
+        PrintError("out of memory");
         return kExitOutput;
     }
-    ret = avformat_write_header(c.oc.get(), nullptr);
+    c.oc->pb = c.outIo.get();
+    c.oc->flags |= AVFMT_FLAG_CUSTOM_IO;
+    const int ret = avformat_write_header(c.oc.get(), nullptr);
     if (ret < 0) {
         c.oc.reset();
         PrintError("cannot start the output file: " + AvErrorText(ret));
@@ -396,8 +376,12 @@ void BuildFilterGraphs(Conversion& c) {
         // The frame rate first, so that dropped frames are never scaled.
         v.filterTail = "fps=fps=" + std::to_string(c.fps.num) + "/" + std::to_string(c.fps.den) +
                        ":start_time=0:round=near," + scale + ",setsar=1";
-        if (c.lengthUs != INT64_MAX)
-            v.maxOutput = av_rescale_q(c.lengthUs, AV_TIME_BASE_Q, av_inv_q(v.encRate));
+        if (c.lengthUs != INT64_MAX) {
+            // A cut shorter than a frame still gets its one frame, as the audio gets its one block.
+            v.maxOutput = std::max<int64_t>(1, av_rescale_q(c.lengthUs, AV_TIME_BASE_Q, av_inv_q(v.encRate)));
+            const int64_t frameUs = av_rescale_q(1, av_inv_q(v.encRate), AV_TIME_BASE_Q);
+            v.cutEnd = av_rescale_q(std::max(c.lengthUs, frameUs), AV_TIME_BASE_Q, v.in->time_base);
+        }
     }
     if (c.audio) {
         StreamWork& a = *c.audio;
@@ -426,7 +410,9 @@ void BuildFilterGraphs(Conversion& c) {
     }
     for (StreamWork* s : c.streams) {
         s->startPts = av_rescale_q(c.startUs, AV_TIME_BASE_Q, s->in->time_base);
-        if (c.lengthUs != INT64_MAX) s->cutEnd = av_rescale_q(c.lengthUs, AV_TIME_BASE_Q, s->in->time_base);
+        if (c.lengthUs != INT64_MAX && !s->video)
+            s->cutEnd = av_rescale_q(c.lengthUs, AV_TIME_BASE_Q, s->in->time_base);
+        if (s->video) s->drops = PlanFrameSkipping(s->in, s->encRate, s->startPts, c.shortcuts);
     }
 }
 
@@ -440,12 +426,7 @@ std::string DescribeVideo(const Conversion& c) {
                        std::to_string(c.size.width) + "x" + std::to_string(c.size.height) + " " +
                        Rate(v.encRate) + " " + std::to_string(c.o.videoKbits) + " kbit/s, display " +
                        std::to_string(c.o.aspectNum) + ":" + std::to_string(c.o.aspectDen);
-    if (c.videoDecoding.skipLoopFilter || v.dec->lowres > 0) {
-        line += " (fast decoding";
-        if (v.dec->lowres > 0) line += " at 1/" + std::to_string(1 << v.dec->lowres) + " size";
-        line += ")";
-    }
-    return line;
+    return line + ShortcutNote(v.dec.get(), v.drops);
 }
 
 std::string DescribeAudio(const Conversion& c) {
@@ -577,51 +558,53 @@ std::string NothingWrittenReason(const Conversion& c) {
 // Removes what a failed run left of its output.
 void Discard(Conversion& c) {
     c.oc.reset();
-    if (c.temp.empty()) return;
-    unlink(c.temp.c_str());
-    c.temp.clear();
-    SetTemporaryFile("");
+    c.outIo.reset();
+    c.out.Discard();
+}
+
+// A stream that was asked for but gave nothing to write: the file would lack it.
+std::string EmptyStreamReason(const Conversion& c) {
+    const char* what = c.video && c.progress.frames == 0 ? "video" : "audio";
+    return std::string("no ") + what + " was written: the input's " + what + " gave no frame" +
+           (c.o.startSeconds > 0 || c.o.lengthSeconds ? " within the cut" : "");
+}
+
+// The container's last words, then the file's name: whatever took that name meanwhile is judged again.
+int CompleteOutput(Conversion& c, std::string& message) {
+    int ret = av_write_trailer(c.oc.get());
+    if (ret >= 0) {
+        avio_flush(c.outIo.get());
+        ret = c.outIo->error;
+    }
+    if (ret < 0) {
+        message = "cannot finish the output: " + AvErrorText(ret);
+        return kExitOutput;
+    }
+    struct stat st;
+    if (fstat(c.out.Fd(), &st) == 0) c.progress.bytes = st.st_size;
+    message = OutputRefusal(c.o.output, c.inputStat, c.o.overwrite);
+    if (!message.empty() || !c.out.Name(c.o.overwrite, message)) return kExitOutput;
+    return kExitDone;
 }
 
 // Completes the file and gives it its name, or removes it; prints the summary or the one line of failure.
 int Finish(Conversion& c) {
-    const Options& o = c.o;
     int code = c.sh.code;
     std::string message = c.sh.message;
-    if (code == 0 && c.progress.frames + c.audioPackets == 0) {
+    if (code == kExitDone && c.progress.frames + c.audioPackets == 0) {
         code = kExitInput;
         message = NothingWrittenReason(c);
+    } else if (code == kExitDone &&
+               ((c.video && c.progress.frames == 0) || (c.audio && c.audioPackets == 0))) {
+        code = kExitEncode;
+        message = EmptyStreamReason(c);
     }
-    if (code == 0) {
-        int ret = av_write_trailer(c.oc.get());
-        if (ret >= 0) ret = avio_closep(&c.oc->pb);
-        struct stat st;
-        if (ret >= 0 && stat(c.temp.c_str(), &st) == 0) c.progress.bytes = st.st_size;
-        if (ret < 0) {
-            code = kExitOutput;
-            message = "cannot finish the output: " + AvErrorText(ret);
-        }
-    }
-    c.oc.reset();
-    if (code == 0) {
-        int renamed = 0;
-        if (o.overwrite) {
-            renamed = rename(c.temp.c_str(), o.output.c_str());
-        } else {
-            renamed = renameat2(AT_FDCWD, c.temp.c_str(), AT_FDCWD, o.output.c_str(), RENAME_NOREPLACE);
-        }
-        if (renamed != 0) {
-            code = kExitOutput;
-            message = "cannot put the output in place as \"" + o.output + "\": " + std::strerror(errno);
-        }
-    }
-    if (code != 0) {
+    if (code == kExitDone) code = CompleteOutput(c, message);
+    if (code != kExitDone) {
         Discard(c);
         PrintError(message);
         return code;
     }
-    c.temp.clear();
-    SetTemporaryFile("");
 
     for (StreamWork* s : c.streams) {
         const char* what = s->video ? "video" : "audio";

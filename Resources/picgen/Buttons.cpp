@@ -60,6 +60,21 @@ void GlyphAndLabel(QPainter& p, const ButtonSpec& b, const QRectF& r, const QCol
                Qt::AlignVCenter | Qt::AlignLeft, QString::fromUtf8(b.label));
 }
 
+QImage Draw(const ButtonSpec& b, State state);
+
+// The keyboard focus: the hot picture with a ring in the light accent, inside the button's face.
+QImage DrawFocused(const ButtonSpec& b) {
+    QImage image = Draw(b, State::Hot);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Look::AccentLight, 2));
+    p.setBrush(Qt::NoBrush);
+    const bool action = b.style == Style::Action || b.style == Style::Primary;
+    const QRectF face = QRectF(0, 0, b.width, b.height).adjusted(2, action ? 4 : 2, -2, action ? -4 : -2);
+    p.drawRoundedRect(face, 4, 4);
+    return image;
+}
+
 QImage Draw(const ButtonSpec& b, State state) {
     QImage image = Blank(b.width, b.height);
     QPainter p(&image);
@@ -146,6 +161,7 @@ void MakeButtons(PictureSink& sink) {
         sink.Save(base + "_up", Draw(b, State::Up));
         sink.Save(base + "_hot", Draw(b, State::Hot));
         sink.Save(base + "_down", Draw(b, State::Down));
+        sink.Save(base + "_focus", DrawFocused(b));
         if (b.hasDisabled) sink.Save(base + "_disabled", Draw(b, State::Disabled));
     }
 }

@@ -1,10 +1,16 @@
 // The plain pieces of evc: the command line, the nearest supported values, progress text and names.
 #include "EvcChoice.h"
+#include "EvcFile.h"
 #include "EvcOptions.h"
 #include "EvcReport.h"
+#include "EvcStop.h"
 #include "EvcTestKit.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
 
 using namespace evc;
 
@@ -239,11 +245,90 @@ TEST(EvcReport, ProgressLinesReadAsTheApplicationReadsThem) {
 }
 
 TEST(EvcReport, TemporaryNamesAreHiddenBesideTheOutput) {
-    EXPECT_EQ(TemporaryNameFor("/out/Beach Trip.rm", 42), "/out/.Beach Trip.rm.evc-42.part");
-    EXPECT_EQ(TemporaryNameFor("x.mp3", 7), ".x.mp3.evc-7.part");
+    EXPECT_EQ(TemporaryNameFor("/out/Beach Trip.rm", 42), "/out/.Beach Trip.rm.evc-000000000000002a.part");
+    EXPECT_EQ(TemporaryNameFor("x.mp3", 0xfedcba9876543210), ".x.mp3.evc-fedcba9876543210.part");
     EXPECT_EQ(FolderOf("/out/a.rm"), "/out");
     EXPECT_EQ(FolderOf("/a.rm"), "/");
     EXPECT_EQ(FolderOf("a.rm"), ".");
     const std::string longName(300, 'n');
-    EXPECT_LE(FileNameOf(TemporaryNameFor("/o/" + longName + ".rm", 123456)).size(), 255u);
+    EXPECT_LE(FileNameOf(TemporaryNameFor("/o/" + longName + ".rm", ~uint64_t{0})).size(), 255u);
+}
+
+// The output file has no name until it is given one, whichever way it was made; a name that is taken is
+// left alone unless replacing was asked for, and a discarded file leaves nothing.
+TEST(EvcOutputFile, IsNamedOnlyWhenDone) {
+    namespace fs = std::filesystem;
+    for (const bool unnamed : {true, false}) {
+        const std::string folder = evctest::FreshFolder(unnamed ? "outfile-unnamed" : "outfile-named");
+        const std::string path = folder + "/done.rm";
+        std::string error;
+        {
+            OutputFile out;
+            ASSERT_TRUE(out.Create(path, unnamed, error)) << error;
+            EXPECT_EQ(out.Unnamed(), unnamed);
+            ASSERT_EQ(write(out.Fd(), "data", 4), 4);
+            // Made the other way, the only trace is a hidden name no one could guess.
+            const auto names = evctest::FilesIn(folder);
+            if (unnamed) {
+                EXPECT_TRUE(names.empty());
+            } else {
+                ASSERT_EQ(names.size(), 1u);
+                EXPECT_EQ(names[0].rfind(".done.rm.evc-", 0), 0u) << names[0];
+            }
+        }
+        EXPECT_TRUE(evctest::FilesIn(folder).empty()) << "a file never named is gone";
+
+        std::ofstream(path) << "keep";
+        {
+            OutputFile out;
+            ASSERT_TRUE(out.Create(path, unnamed, error)) << error;
+            ASSERT_EQ(write(out.Fd(), "new", 3), 3);
+            EXPECT_FALSE(out.Name(false, error));
+            EXPECT_NE(error.find("exists"), std::string::npos) << error;
+        }
+        EXPECT_EQ(evctest::FilesIn(folder), std::vector<std::string>{"done.rm"});
+        EXPECT_EQ(fs::file_size(path), 4u) << "the taken name keeps its file";
+
+        {
+            OutputFile out;
+            ASSERT_TRUE(out.Create(path, unnamed, error)) << error;
+            ASSERT_EQ(write(out.Fd(), "new", 3), 3);
+            ASSERT_TRUE(out.Name(true, error)) << error;
+        }
+        EXPECT_EQ(evctest::FilesIn(folder), std::vector<std::string>{"done.rm"});
+        EXPECT_EQ(fs::file_size(path), 3u);
+    }
+}
+
+// A stopped run removes the hidden file of the other way too, whatever signal stops it.
+TEST(EvcOutputFile, AStopRemovesTheHiddenFile) {
+    for (const int sig : {SIGTERM, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU}) {
+        const std::string folder = evctest::FreshFolder("outfile-stop");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            InstallStopHandler();
+            OutputFile out;
+            std::string error;
+            if (!out.Create(folder + "/x.rm", false, error)) _exit(1);
+            raise(sig);
+            _exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 6) << strsignal(sig);
+        EXPECT_TRUE(evctest::FilesIn(folder).empty()) << strsignal(sig);
+    }
+}
+
+// Only regular files are read; anything else is refused before it is opened.
+TEST(EvcOutputFile, OnlyRegularFilesAreRead) {
+    std::string error;
+    EXPECT_LT(OpenRegularFile("/dev/zero", error), 0);
+    EXPECT_EQ(error, "it is a character device, not a regular file");
+    EXPECT_LT(OpenRegularFile("/", error), 0);
+    EXPECT_EQ(error, "it is a folder");
+    const int fd = OpenRegularFile("/proc/self/exe", error);
+    EXPECT_GE(fd, 0) << error;
+    if (fd >= 0) close(fd);
 }

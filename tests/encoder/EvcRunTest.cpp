@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 
 using namespace evctest;
@@ -262,7 +266,32 @@ TEST(EvcRun, VolumeIsLouderWithoutClippingOrSilent) {
     EXPECT_LT(VolumeOf(convert("quiet.wav", "0", "silent.mp3"), "max_volume:"), -80);
 }
 
-// Every failure: non-zero exit with its own code, one line saying what and why, and nothing left behind.
+// Everything in a folder, each entry with its kind and, for a file, its bytes: what a run must not change.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const auto st = e.symlink_status();
+        std::string what = std::to_string(static_cast<int>(st.type()));
+        if (st.type() == fs::file_type::regular) {
+            std::ifstream in(e.path(), std::ios::binary);
+            what += std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        entries[e.path().filename().string()] = what;
+    }
+    return entries;
+}
+
+void MakeSocket(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << path;
+    close(fd);
+}
+
+// Every failure: non-zero exit with its own code, one line saying what and why, nothing written or replaced
+// (every entry of the folder, the input among them, is unchanged byte for byte), and nothing blocks.
 TEST(EvcRun, FailuresSayWhyAndLeaveNothing) {
     const std::string junk = FreshFolder("fail-input") + "/junk.mp4";
     {
@@ -284,7 +313,10 @@ TEST(EvcRun, FailuresSayWhyAndLeaveNothing) {
     }
     struct Case {
         const char* what;
-        std::vector<std::string> args; // OUT stands for a path in the test's empty folder
+        // In the test's own folder: OUT a path to write, IN a copy of a good input, EXISTING.rm an empty
+        // file, READONLY.rm a read-only file, FIFO and SOCKET such things, LINK.rm a symbolic link to IN,
+        // HARD.rm a second name of IN; NOFOLDER a path in a folder that does not exist.
+        std::vector<std::string> args;
         int exitCode;
         const char* says;
     };
@@ -292,34 +324,57 @@ TEST(EvcRun, FailuresSayWhyAndLeaveNothing) {
     const std::vector<Case> cases = {
         {"missing input", {"-y", "-i", Media("nothing-here.mp4"), "OUT.rm"}, 3, "No such file"},
         {"input is a folder", {"-y", "-i", folderInput, "OUT.rm"}, 3, "folder"},
+        {"input is a FIFO", {"-y", "-i", "FIFO", "OUT.rm"}, 3, "a FIFO, not a regular file"},
+        {"input is a socket", {"-y", "-i", "SOCKET", "OUT.rm"}, 3, "a socket, not a regular file"},
+        {"input is a device", {"-y", "-i", "/dev/zero", "OUT.rm"}, 3, "a character device, not a regular file"},
         {"damaged data", {"-y", "-i", junk, "OUT.rm"}, 3, "Invalid data"},
         {"mp3 without audio", {"-y", "-i", Media("video_only.mp4"), "-acodec", "aac", "-vn", "OUT.mp3"}, 3, "no audio"},
         {"length zero", {"-y", "-i", good, "-t", "0", "OUT.rm"}, 2, "more than 0"},
         {"length negative", {"-y", "-i", good, "-t", "-2", "OUT.rm"}, 2, "more than 0"},
         {"start past the end", {"-y", "-i", good, "-ss", "00:00:09", "-t", "5", "OUT.rm"}, 3, "past the end"},
         {"start at the end", {"-y", "-i", good, "-ss", "3", "-t", "5", "OUT.mp3"}, 3, "past the end"},
+        {"no video in the cut", {"-y", "-i", Media("late_video.mkv"), "-t", "2", "OUT.rm"}, 5, "no video was written"},
         {"missing output folder", {"-y", "-i", good, "NOFOLDER/x.rm"}, 4, "does not exist"},
         {"read-only output folder", {"-y", "-i", good, readOnly + "/evc-test.rm"}, 4, "cannot write"},
         {"output exists without -y", {"-i", good, "EXISTING.rm"}, 4, "exists"},
+        {"output is the input", {"-y", "-i", "IN", "-f", "rm", "IN"}, 4, "is the input file"},
+        {"output links to the input", {"-y", "-i", "IN", "LINK.rm"}, 4, "is the input file"},
+        {"output is a hard link of the input", {"-y", "-i", "IN", "HARD.rm"}, 4, "is the input file"},
+        {"output is the input, without -y", {"-i", "IN", "-f", "rm", "IN"}, 4, "is the input file"},
+        {"-y on a device", {"-y", "-i", good, "-f", "rm", "/dev/null"}, 4, "a character device; -y replaces only"},
+        {"-y on a FIFO", {"-y", "-i", good, "-f", "rm", "FIFO"}, 4, "a FIFO; -y replaces only"},
+        {"-y on a socket", {"-y", "-i", good, "-f", "rm", "SOCKET"}, 4, "a socket; -y replaces only"},
+        {"-y on a read-only file", {"-y", "-i", good, "READONLY.rm"}, 4, "read-only"},
         {"unknown option", {"-y", "-i", good, "-quality", "9", "OUT.rm"}, 2, "unknown option -quality"},
         {"missing value", {"-y", "-i", good, "-ab"}, 2, "missing value for -ab"},
         {"no format", {"-y", "-i", good, "OUT.avi"}, 2, "output format"},
     };
     for (const Case& c : cases) {
         const std::string folder = FreshFolder("fail");
-        std::vector<std::string> args;
+        const std::string in = folder + "/in.mp4";
+        fs::copy_file(good, in);
+        std::vector<std::string> args = {"/usr/bin/timeout", "30", EvcPath()};
         for (std::string a : c.args) {
-            if (a.rfind("OUT", 0) == 0) a = folder + "/" + a;
+            const std::string here = folder + "/" + a;
+            if (a.rfind("OUT", 0) == 0) a = here;
             if (a.rfind("NOFOLDER", 0) == 0) a = folder + "/missing/" + a.substr(9);
-            if (a == "EXISTING.rm") {
-                a = folder + "/" + a;
-                FILE* f = std::fopen(a.c_str(), "w");
-                std::fclose(f);
+            if (a == "IN") a = in;
+            if (a == "EXISTING.rm" || a == "READONLY.rm") {
+                std::ofstream(here) << "keep me";
+                if (a == "READONLY.rm") fs::permissions(here, fs::perms::owner_read | fs::perms::group_read);
+                a = here;
             }
+            if (a == "FIFO") {
+                ASSERT_EQ(mkfifo(here.c_str(), 0644), 0);
+            }
+            if (a == "SOCKET") MakeSocket(here);
+            if (a == "LINK.rm") fs::create_symlink(in, here);
+            if (a == "HARD.rm") fs::create_hard_link(in, here);
+            if (a == "FIFO" || a == "SOCKET" || a == "LINK.rm" || a == "HARD.rm") a = here;
             args.push_back(a);
         }
-        const auto before = FilesIn(folder);
-        const RunResult r = RunEvc(args);
+        const auto before = Snapshot(folder);
+        const RunResult r = RunProgram(args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << r.output;
         const auto errorLine = r.output.find("evc: error: ");
         ASSERT_NE(errorLine, std::string::npos) << c.what << "\n" << r.output;
@@ -329,29 +384,73 @@ TEST(EvcRun, FailuresSayWhyAndLeaveNothing) {
         if (c.exitCode == 2) {
             EXPECT_NE(r.output.find("usage: evc"), std::string::npos) << c.what;
         }
-        EXPECT_EQ(FilesIn(folder), before) << c.what;
+        EXPECT_TRUE(Snapshot(folder) == before) << c.what;
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// A run stopped by any signal that can end it leaves no file under any name, and none exists while it works.
+TEST(EvcRun, NoSignalLeavesAnythingBehind) {
+    struct Case {
+        int signal;
+        int exitCode; // 6 for a stop; a fault or SIGKILL ends it as that signal does
+    };
+    const std::vector<Case> cases = {
+        {SIGTERM, 6}, {SIGINT, 6},   {SIGHUP, 6},         {SIGQUIT, 6},         {SIGUSR1, 6},
+        {SIGUSR2, 6}, {SIGALRM, 6},  {SIGXCPU, 6},        {SIGVTALRM, 6},       {SIGPROF, 6},
+        {SIGPWR, 6},  {SIGRTMIN, 6}, {SIGABRT, 128 + 6}, {SIGSEGV, 128 + 11}, {SIGKILL, 128 + 9},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = FreshFolder("signal");
+        const std::string out = folder + "/stopped.rm";
+        Child child({EvcPath(), "-y", "-i", Media("long.mp4"), "-s", "640x480", "-b", "4000", "-t", "20", out});
+        ASSERT_GT(child.Pid(), 0);
+        ASSERT_TRUE(child.WaitForOutput("frame=", 20000)) << strsignal(c.signal);
+        EXPECT_TRUE(FilesIn(folder).empty()) << "named while working";
+        kill(child.Pid(), c.signal);
+        const auto t0 = std::chrono::steady_clock::now();
+        const RunResult r = child.Finish();
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2)) << strsignal(c.signal);
+        EXPECT_EQ(r.exitCode, c.exitCode) << strsignal(c.signal) << "\n" << r.output;
+        if (c.signal != SIGKILL) {
+            EXPECT_NE(r.output.find("evc: error: stopped"), std::string::npos) << r.output;
+        }
+        EXPECT_TRUE(FilesIn(folder).empty()) << strsignal(c.signal);
     }
 }
 
-TEST(EvcRun, StoppedBySigtermRemovesItsTemporaryFile) {
-    const std::string folder = FreshFolder("sigterm");
-    const std::string out = folder + "/stopped.rm";
-    Child child({EvcPath(), "-y", "-i", Media("long.mp4"), "-s", "1280x720", "-b", "4000", "-t", "20", out});
-    ASSERT_GT(child.Pid(), 0);
-    // Wait until the work is under way: the temporary file is there.
-    bool started = false;
-    for (int i = 0; i < 200 && !started; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        for (const auto& name : FilesIn(folder)) started = started || name.find(".part") != std::string::npos;
-    }
-    ASSERT_TRUE(started);
-    kill(child.Pid(), SIGTERM);
-    const auto t0 = std::chrono::steady_clock::now();
-    const RunResult r = child.Finish();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
-    EXPECT_EQ(r.exitCode, 6) << r.output;
-    EXPECT_NE(r.output.find("evc: error: stopped"), std::string::npos) << r.output;
+// A file size limit ends the run with that reason instead of a signal, and leaves nothing.
+TEST(EvcRun, AFileSizeLimitIsAClearFailure) {
+    const std::string folder = FreshFolder("fsize");
+    const RunResult r = RunProgram({"/usr/bin/prlimit", "--fsize=20000", EvcPath(), "-y", "-i",
+                                    Media("h264_aac.mp4"), folder + "/big.rm"});
+    EXPECT_EQ(r.exitCode, 4) << r.output;
+    EXPECT_NE(r.output.find("evc: error: cannot write the output: File too large"), std::string::npos) << r.output;
     EXPECT_TRUE(FilesIn(folder).empty());
+}
+
+// -y replaces a regular file the user may write, keeps its name, and the result is a whole new file.
+TEST(EvcRun, OverwritingReplacesOnlyWhenDone) {
+    const std::string folder = FreshFolder("overwrite");
+    const std::string out = folder + "/again.rm";
+    std::ofstream(out) << "old";
+    const RunResult r = RunEvc({"-y", "-i", Media("h264_aac.mp4"), "-t", "1", out});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"again.rm"});
+    EXPECT_EQ(Probe(out, "v", "codec_name")["codec_name"], "rv20");
+}
+
+// A cut shorter than a frame still gives a file: one frame long, with its true length in the header.
+TEST(EvcRun, AVeryShortCutGivesAVeryShortFile) {
+    const std::string folder = FreshFolder("short");
+    for (const std::string name : {"short.rm", "short.mp3"}) {
+        const RunResult r = RunEvc({"-y", "-i", Media("h264_aac.mp4"), "-t", "0.0001", folder + "/" + name});
+        ASSERT_EQ(r.exitCode, 0) << name << "\n" << r.output;
+        const double seconds = Number(Probe(folder + "/" + name, "format", "duration"), "duration");
+        EXPECT_GT(seconds, 0) << name;
+        EXPECT_LT(seconds, 0.1) << name;
+    }
+    EXPECT_EQ(Probe(folder + "/short.rm", "v", "codec_name", true)["nb_read_packets"], "1");
 }
 
 TEST(EvcRun, HelpPrintsTheUsage) {

@@ -3,10 +3,12 @@
 // and reading results back with ffprobe.
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
@@ -61,8 +63,25 @@ class Child {
     }
     pid_t Pid() const { return pid_; }
 
+    // Reads the output until `text` appears (true) or the program ends or `timeoutMs` passes (false).
+    bool WaitForOutput(const std::string& text, int timeoutMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (seen_.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || outFd_ < 0) return false;
+            pollfd p{outFd_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+            char buf[4096];
+            const ssize_t n = read(outFd_, buf, sizeof buf);
+            if (n <= 0) return false;
+            seen_.append(buf, static_cast<size_t>(n));
+        }
+        return true;
+    }
+
     RunResult Finish() {
         RunResult r;
+        r.output = seen_;
         char buf[4096];
         while (outFd_ >= 0) {
             const ssize_t n = read(outFd_, buf, sizeof buf);
@@ -79,6 +98,7 @@ class Child {
 
   private:
     pid_t pid_ = -1;
+    std::string seen_; // read by WaitForOutput, not yet handed out
     int outFd_ = -1;
     int inFd_ = -1;
 };
@@ -141,6 +161,11 @@ inline const std::vector<MediaRecipe>& MediaRecipes() {
         // Quiet and loud tones for the volume checks.
         {"quiet.wav", "-f lavfi -i sine=f=440:sample_rate=44100 -t 2 -af volume=0.1 -ac 2", false, true},
         {"loud.wav", "-f lavfi -i aevalsrc=0.99*sin(2*PI*440*t)|0.99*sin(2*PI*440*t):s=44100 -t 2", false, true},
+        // Audio from the start, video only from 5 s on: a cut of the first seconds has no video.
+        {"late_video.mkv",
+         "-f lavfi -i sine=f=440:sample_rate=44100:duration=8 -itsoffset 5 -f lavfi -i "
+         "testsrc2=size=160x120:rate=25:duration=3 -map 0:a -map 1:v -c:v libx264 -preset ultrafast -c:a aac",
+         true, true},
         // Long enough to be stopped midway.
         {"long.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25 -t 20 -c:v libx264 -preset ultrafast", true, false},
     };

@@ -16,6 +16,7 @@
 //   ready:PATH    create the file PATH (to say the steps before it are done)
 //   hang          wait until a signal ends the program
 //   exit:N        end with exit status N (the default end is status 0)
+//   fail-on:TEXT  when an argument holds TEXT: write "evc: error: cannot read the input: <it>\n", end with 1
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -152,6 +153,12 @@ int main(int argc, char** argv) {
                 ::pause();
         } else if (verb == "exit") {
             return std::atoi(value.c_str());
+        } else if (verb == "fail-on") {
+            for (const std::string& arg : args)
+                if (arg.find(value) != std::string::npos) {
+                    WriteAll("evc: error: cannot read the input: " + arg + "\n");
+                    return 1;
+                }
         } else {
             std::fprintf(stderr, "engine_stub: unknown step %s\n", step.c_str());
             return 2;

@@ -1,6 +1,7 @@
-// While the test program runs, opening a folder and powering off are only recorded, never performed.
+// While the test program runs, opening a folder, powering off and desktop notifications are only recorded.
 #pragma once
 
+#include "DesktopNotification.h"
 #include "Platform.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ namespace engine_test {
 struct DesktopActions {
     std::vector<std::string> OpenedFolders;
     int PowerOffs = 0;
+    std::vector<std::pair<std::string, std::string>> Notifications; // summary, body
 };
 
 inline DesktopActions& Desktop() {
@@ -30,6 +32,9 @@ class DesktopGuard : public ::testing::Environment {
         Platform::SetPowerOffHandler([] {
             ++Desktop().PowerOffs;
             return true;
+        });
+        SetNotificationHandler([](const std::string& summary, const std::string& body) {
+            Desktop().Notifications.emplace_back(summary, body);
         });
     }
 };

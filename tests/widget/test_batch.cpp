@@ -3,6 +3,7 @@
 #include "AdvanceSystem.h"
 #include "AppObjects.h"
 #include "RzBmpButton.h"
+#include "SourceTreeList.h"
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
 #include "Unit_Convert.h"
@@ -19,6 +20,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -368,7 +370,8 @@ TEST_F(Batch, EncoderThatFailsOrCannotStartGetsOneMoreLogLine) {
     Convert();
     std::vector<std::string> log = LogMessages(App.Log());
     ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[2], "Encoder error. ->" + a + " (exit status 2)");
+    // The encoder's own last words follow its exit status.
+    EXPECT_EQ(log[2], "Encoder error. ->" + a + " (exit status 2): cannot_read");
 
     std::filesystem::remove(Encoder);
     Convert();
@@ -376,6 +379,63 @@ TEST_F(Batch, EncoderThatFailsOrCannotStartGetsOneMoreLogLine) {
     ASSERT_EQ(log.size(), 6u);
     EXPECT_EQ(log[5], "Encoder start error. ->" + a);
     EXPECT_TRUE(Main.isEnabled());
+}
+
+TEST_F(Batch, EachTakenRowIsMarkedAndOneNotificationNamesTheFailedFile) {
+    const std::string a = AddRow("a.avi");
+    const std::string b = AddRow("broken.avi");
+    const std::string c = AddRow("c.avi");
+    AddRow("skipped.avi", "00:00:00", "00:00:05", "False");
+    Script("fail-on:broken progress:20");
+    Convert();
+
+    QTreeWidget* list = Main.dxTreeSourceFileInfo;
+    const std::string reason = "cannot read the input: " + b + " (exit status 1)";
+    const std::vector<std::string> log = LogMessages(App.Log());
+    EXPECT_EQ(std::ranges::count(log, "Encoder error. ->" + b + " (exit status 1): cannot read the input: " + b), 1);
+    const struct {
+        int row;
+        TFileOutcome outcome;
+        std::string tip;
+    } marks[] = {{0, TFileOutcome::Done, a + "\nConverted."},
+                 {1, TFileOutcome::Failed, b + "\nFailed: " + reason},
+                 {2, TFileOutcome::Done, c + "\nConverted."}};
+    for (const auto& m : marks) {
+        const QTreeWidgetItem* row = list->topLevelItem(m.row);
+        ASSERT_TRUE(TSourceTreeList::HasMark(row)) << m.row;
+        EXPECT_EQ(TSourceTreeList::MarkOf(row), m.outcome) << m.row;
+        EXPECT_FALSE(row->icon(TSourceTreeList::colFileName).isNull()) << m.row;
+        EXPECT_EQ(TSourceTreeList::CellToolTip(row, TSourceTreeList::colFileName).toStdString(), m.tip);
+        // The mark is beside the path, never in it: the row is still found by its text.
+        EXPECT_EQ(TSourceTreeList::Cell(row, TSourceTreeList::colFileName), m.tip.substr(0, m.tip.find('\n')));
+    }
+    EXPECT_FALSE(TSourceTreeList::HasMark(list->topLevelItem(3)));
+    ASSERT_EQ(Desktop().Notifications.size(), 1u);
+    EXPECT_EQ(Desktop().Notifications[0].first, "Conversion finished with errors");
+    EXPECT_EQ(Desktop().Notifications[0].second, "2 files converted, 1 failed.\nFailed:\nbroken.avi");
+
+    // The next batch starts without the old marks; an empty list sends nothing.
+    Script("hang");
+    {
+        ModalAnswerer<> answer({QMessageBox::Yes});
+        OnPause = [&](int ms) {
+            if (ms == 2000) QTimer::singleShot(300, &Progress, [&] { Progress.btnStop->click(); });
+        };
+        Convert();
+    }
+    EXPECT_EQ(TSourceTreeList::MarkOf(list->topLevelItem(0)), TFileOutcome::Stopped);
+    EXPECT_EQ(TSourceTreeList::CellToolTip(list->topLevelItem(0), 1).toStdString(), a + "\nStopped.");
+    for (int i = 1; i < 4; ++i)
+        EXPECT_FALSE(TSourceTreeList::HasMark(list->topLevelItem(i))) << i;
+    ASSERT_EQ(Desktop().Notifications.size(), 2u);
+    EXPECT_EQ(Desktop().Notifications[1].first, "Conversion stopped");
+    EXPECT_EQ(Desktop().Notifications[1].second, "0 files converted, 0 failed.");
+    list->clear();
+    OnPause = nullptr;
+    ModalAnswerer<> warning;
+    Convert();
+    EXPECT_EQ(warning.Seen.size(), 1u);
+    EXPECT_EQ(Desktop().Notifications.size(), 2u);
 }
 
 TEST_F(Batch, CommandLineFollowsTheRowTheSettingsAndTheFilesAlreadyThere) {

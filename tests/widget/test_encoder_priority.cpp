@@ -10,9 +10,9 @@
 #include <sys/syscall.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <sstream>
-#include <csignal>
 #include <thread>
 
 using namespace engine_test;
@@ -115,7 +115,10 @@ TEST(EncoderPriority, EveryThreadOfAProgramIsLowered) {
     if (pid == 0) {
         ::close(ready[0]);
         for (int i = 0; i < 3; ++i)
-            std::thread([] { for (;;) ::pause(); }).detach();
+            std::thread([] {
+                for (;;)
+                    ::pause();
+            }).detach();
         (void)!::write(ready[1], "r", 1);
         for (;;)
             ::pause();

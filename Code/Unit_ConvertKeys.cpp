@@ -1,0 +1,74 @@
+// The main window from the keyboard: every control in the order the eye reads it, the shortcuts a
+// desktop user expects, and tooltips that name them.
+#include "Unit_Convert.h"
+
+#include "RzBmpButton.h"
+#include "SourceTreeList.h"
+#include "PreviewState.h"
+#include "UnitCustomProc.h"
+#include "Unit_CommonLib.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QShortcut>
+
+void TFrmMainForm::CreateKeyboard() {
+    // Header, then the preview on the left, the settings on the right, and the list with its buttons.
+    const QList<QWidget*> order = {btnWindowMinimize, btnWindowClose,  btnHomePage,          btnEMail,
+                                   btnHelp,           btnAbout,        btnPlay,              btnPause,
+                                   RzBmpButton1,      cbbOutputFiletype, cbbProfile,         edtOutputFolder,
+                                   btnSelectOutputFolder, chkShutdown, btnOptions,           chkShowOutputDirectory,
+                                   dxTreeSourceFileInfo, btnOpenFile,  btnRemoveFile,        btnClearFile,
+                                   btnConvert};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    const auto shortcut = [this](const QKeySequence& keys, void (TFrmMainForm::*handler)()) {
+        auto* action = new QShortcut(keys, this);
+        action->setContext(Qt::WindowShortcut);
+        connect(action, &QShortcut::activated, this, handler);
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), &TFrmMainForm::btnOpenFileClick);
+    // In the list Delete is the list's own key; elsewhere in the window it removes the selected rows too.
+    shortcut(QKeySequence(Qt::Key_Delete), &TFrmMainForm::btnRemoveFileClick);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), &TFrmMainForm::btnConvertClick);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), &TFrmMainForm::btnConvertClick);
+    shortcut(QKeySequence(Qt::Key_F1), &TFrmMainForm::ActSysHelpExecute);
+    connect(dxTreeSourceFileInfo, &TSourceTreeList::PlayKeyPressed, this, [this](int key) {
+        if (key == Qt::Key_Space)
+            PlayOrPausePreview();
+        else
+            PlaySelectedRows();
+    });
+
+    btnOpenFile->setToolTip(QStringLiteral("Add files (Ctrl+O)"));
+    btnRemoveFile->setToolTip(QStringLiteral("Remove the selected files (Delete)"));
+    btnClearFile->setToolTip(QStringLiteral("Clear the list"));
+    btnConvert->setToolTip(QStringLiteral("Convert (Ctrl+Return)"));
+    btnHelp->setToolTip(QStringLiteral("Help (F1)"));
+    btnPlay->setToolTip(QStringLiteral("Play (Space or Enter in the list)"));
+    btnPause->setToolTip(QStringLiteral("Pause (Space in the list)"));
+}
+
+void TFrmMainForm::PlayOrPausePreview() {
+    if (CommonLib->PlayingFile.empty()) return btnPlayClick();
+    if (CustomProc->IsPlaying)
+        CustomProc->PauseVideo();
+    else
+        CustomProc->PlayVideo();
+}
+
+void TFrmMainForm::PlaySelectedRows() {
+    actDxTreeListOnClickExecute();
+    for (QTreeWidgetItem* row : dxTreeSourceFileInfo->SelectedRows()) {
+        const std::string path = TSourceTreeList::Cell(row, TSourceTreeList::colFileName);
+        if (path != CommonLib->PlayingFile) {
+            CustomProc->OpenAndPlay(path);
+            TrimDuration =
+                CommonLib->TimeTextToSecondsLenient(TSourceTreeList::Cell(row, TSourceTreeList::colDuration));
+        } else if (!CustomProc->IsPlaying) {
+            CustomProc->PlayVideo();
+        }
+    }
+}

@@ -1,0 +1,130 @@
+#include "EvcDecode.h"
+
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace evc {
+
+bool DropPredictor::ThinsTheRate() const {
+    return enabled_ &&
+           av_cmp_q(av_mul_q(AVRational{static_cast<int>(frameDuration_), 1}, base_), outBase_) < 0;
+}
+
+namespace {
+
+// Decoders that skip under AVDISCARD_NONREF only the pictures that no other picture is predicted from.
+bool SkipsOnlyUnreferenced(AVCodecID id) {
+    switch (id) {
+    case AV_CODEC_ID_H264:
+    case AV_CODEC_ID_HEVC:
+    case AV_CODEC_ID_MPEG1VIDEO:
+    case AV_CODEC_ID_MPEG2VIDEO:
+    case AV_CODEC_ID_MPEG4:
+    case AV_CODEC_ID_H263:
+    case AV_CODEC_ID_VC1:
+    case AV_CODEC_ID_WMV3:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Decoders whose reduced-size pictures stay within a few tenths of a dB of the full decode scaled down:
+// short groups of pictures (MPEG-1/2) or none (MJPEG). MPEG-4 part 2 and H.263 drift over their long
+// groups of pictures (about 2 dB at half size over 10 s), so they decode at full size.
+bool ReducesSizeFaithfully(AVCodecID id) {
+    return id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO || id == AV_CODEC_ID_MJPEG;
+}
+
+} // namespace
+
+DecodeShortcuts ParseFullDecode(const char* text) {
+    DecodeShortcuts s;
+    if (!text || !*text || std::string(text) == "0") return s;
+    std::stringstream in(text);
+    std::string word;
+    while (std::getline(in, word, ',')) {
+        if (word == "1" || word == "all") s = DecodeShortcuts{false, false, false};
+        if (word == "lowres") s.lowres = false;
+        if (word == "skip") s.skipDropped = false;
+        if (word == "loopfilter") s.skipLoopFilter = false;
+    }
+    return s;
+}
+
+DecodeShortcuts ShortcutsFromEnvironment() {
+    return ParseFullDecode(std::getenv("EVC_FULL_DECODE"));
+}
+
+int ChooseLowres(int maxLowres, int srcWidth, int srcHeight, int outWidth, int outHeight) {
+    if (maxLowres <= 0 || outWidth <= 0 || outHeight <= 0) return 0;
+    if (2 * outWidth > srcWidth || 2 * outHeight > srcHeight) return 0;
+    int k = 0;
+    // The decoder rounds a reduced size up.
+    while (k < maxLowres && -((-srcWidth) >> (k + 1)) >= outWidth && -((-srcHeight) >> (k + 1)) >= outHeight)
+        ++k;
+    return k;
+}
+
+DecoderSettings PlanVideoDecoding(const AVCodecParameters* par, int outWidth, int outHeight,
+                                  const DecodeShortcuts& shortcuts) {
+    DecoderSettings ds;
+    // A much smaller picture does not need the decoder's finest work on pictures nothing refers to.
+    const double shrink = static_cast<double>(par->width) * par->height /
+                          std::max(1.0, static_cast<double>(outWidth) * outHeight);
+    ds.skipLoopFilter = shortcuts.skipLoopFilter && shrink >= 4.0;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    if (shortcuts.lowres && codec && ReducesSizeFaithfully(par->codec_id))
+        ds.lowres = ChooseLowres(codec->max_lowres, par->width, par->height, outWidth, outHeight);
+    return ds;
+}
+
+DropPredictor::DropPredictor(AVRational streamBase, AVRational outRate, int64_t startPts,
+                             int64_t frameDuration)
+    : enabled_(frameDuration > 0 && outRate.num > 0 && outRate.den > 0 && streamBase.num > 0 &&
+               streamBase.den > 0),
+      base_(streamBase), outBase_(av_inv_q(outRate)), startPts_(startPts), frameDuration_(frameDuration) {}
+
+// The output frame a source frame lands on, rounded as the frame-rate filter rounds.
+int64_t DropPredictor::Slot(int64_t rel) const {
+    return av_rescale_q_rnd(rel, base_, outBase_, AV_ROUND_NEAR_INF);
+}
+
+bool DropPredictor::Dropped(const AVPacket* pkt) const {
+    if (!enabled_ || !pkt || pkt->pts == AV_NOPTS_VALUE) return false;
+    const int64_t rel = pkt->pts - startPts_;
+    if (rel < 0) return true;
+    const int64_t duration = pkt->duration > 0 ? pkt->duration : frameDuration_;
+    return Slot(rel) == Slot(rel + duration);
+}
+
+DropPredictor PlanFrameSkipping(const AVStream* stream, AVRational outRate, int64_t startPts,
+                                const DecodeShortcuts& shortcuts) {
+    if (!shortcuts.skipDropped || !SkipsOnlyUnreferenced(stream->codecpar->codec_id)) return {};
+    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) return {};
+    const int64_t duration = av_rescale_q(1, av_inv_q(rate), stream->time_base);
+    return DropPredictor(stream->time_base, outRate, startPts, duration);
+}
+
+std::string ShortcutNote(const AVCodecContext* dec, const DropPredictor& drops) {
+    std::string parts;
+    if (dec->lowres > 0) parts += " at 1/" + std::to_string(1 << dec->lowres) + " size";
+    if (drops.ThinsTheRate())
+        parts += std::string(parts.empty() ? "" : ",") + " skipping the frames the rate change drops";
+    if (dec->skip_loop_filter != AVDISCARD_DEFAULT || !parts.empty()) return " (fast decoding" + parts + ")";
+    return "";
+}
+
+void ApplySkip(AVCodecContext* dec, const DropPredictor& drops, const AVPacket* pkt) {
+    if (!drops.Enabled()) return;
+    dec->skip_frame = drops.Dropped(pkt) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+}
+
+} // namespace evc

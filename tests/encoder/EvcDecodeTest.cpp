@@ -1,0 +1,192 @@
+// Decoding no more than the output needs: the choices, and each shortcut checked against the full decode.
+#include "EvcDecode.h"
+#include "EvcTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace evc;
+using namespace evctest;
+
+namespace {
+
+TEST(EvcDecodePlan, ReducedSizeOnlyWhenTheOutputIsAtMostHalfAndNeverBelowIt) {
+    struct Case {
+        int maxLowres, srcW, srcH, outW, outH, expected;
+    };
+    const Case cases[] = {
+        {3, 720, 576, 320, 240, 1},   // 360x288 still covers 320x240; 180x144 would not
+        {3, 640, 480, 320, 240, 1},   // exactly half
+        {3, 1920, 1080, 320, 240, 2}, // 480x270
+        {3, 2560, 1920, 320, 240, 3}, // the decoder's limit
+        {3, 641, 481, 320, 240, 1},   // a reduced size rounds up
+        {3, 639, 480, 320, 240, 0},   // more than half across
+        {3, 720, 576, 368, 208, 0},   // 368 is more than half of 720
+        {3, 352, 288, 320, 240, 0},   {0, 1920, 1080, 320, 240, 0}, // no reduced size in this decoder
+        {3, 720, 576, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChooseLowres(c.maxLowres, c.srcW, c.srcH, c.outW, c.outH), c.expected)
+            << c.srcW << "x" << c.srcH << " -> " << c.outW << "x" << c.outH;
+    }
+}
+
+TEST(EvcDecodePlan, TheEnvironmentTurnsShortcutsOff) {
+    struct Case {
+        const char* text;
+        bool lowres, skip, loopFilter;
+    };
+    const Case cases[] = {
+        {nullptr, true, true, true},
+        {"", true, true, true},
+        {"0", true, true, true},
+        {"1", false, false, false},
+        {"all", false, false, false},
+        {"lowres", false, true, true},
+        {"skip", true, false, true},
+        {"loopfilter", true, true, false},
+        {"lowres,skip", false, false, true},
+        {"nonsense", true, true, true},
+    };
+    for (const Case& c : cases) {
+        const DecodeShortcuts s = ParseFullDecode(c.text);
+        EXPECT_EQ(s.lowres, c.lowres) << (c.text ? c.text : "(unset)");
+        EXPECT_EQ(s.skipDropped, c.skip) << (c.text ? c.text : "(unset)");
+        EXPECT_EQ(s.skipLoopFilter, c.loopFilter) << (c.text ? c.text : "(unset)");
+    }
+}
+
+// Which of `count` frames at `inRate` from `first` (in frames, may be negative: before the cut) the
+// predictor throws away on the way to `outRate`.
+std::string Drops(AVRational inRate, AVRational outRate, int first, int count, bool withDuration = true) {
+    const AVRational base{1, 90000};
+    const int64_t duration = av_rescale_q(1, av_inv_q(inRate), base);
+    const int64_t start = 10 * 90000;
+    DropPredictor p(base, outRate, start, duration);
+    std::string marks;
+    AVPacket* pkt = av_packet_alloc();
+    for (int i = first; i < first + count; ++i) {
+        pkt->pts = start + av_rescale_q(i, av_inv_q(inRate), base);
+        pkt->duration = withDuration ? duration : 0;
+        marks += p.Dropped(pkt) ? 'x' : '.';
+    }
+    av_packet_free(&pkt);
+    return marks;
+}
+
+TEST(EvcDecodePlan, PredictsTheFramesTheRateChangeAndTheCutThrowAway) {
+    EXPECT_EQ(Drops({30, 1}, {25, 1}, 0, 12), "...x.....x..");
+    EXPECT_EQ(Drops({30, 1}, {25, 1}, 0, 12, false), "...x.....x..");
+    EXPECT_EQ(Drops({25, 1}, {25, 1}, 0, 12), "............");
+    EXPECT_EQ(Drops({30000, 1001}, {30000, 1001}, 0, 12), "............");
+    EXPECT_EQ(Drops({15, 1}, {25, 1}, 0, 8), "........");
+    EXPECT_EQ(Drops({50, 1}, {25, 1}, 0, 6), ".x.x.x");
+    EXPECT_EQ(Drops({25, 1}, {25, 1}, -3, 6), "xxx...");
+
+    DropPredictor p({1, 90000}, {25, 1}, 0, 3000);
+    AVPacket* pkt = av_packet_alloc();
+    pkt->pts = AV_NOPTS_VALUE; // a frame whose time is unknown is always decoded
+    EXPECT_FALSE(p.Dropped(pkt));
+    av_packet_free(&pkt);
+    EXPECT_FALSE(DropPredictor().Enabled());
+    EXPECT_FALSE(DropPredictor({1, 90000}, {25, 1}, 0, 0).Enabled());
+}
+
+// ---- each shortcut against the full decode, on the real program --------------------------------------
+
+double Psnr(const std::string& out, const std::string& source, double start, double length) {
+    char ref[256];
+    std::snprintf(ref, sizeof ref,
+                  "[1:v]trim=start=%.3f:duration=%.3f,setpts=PTS-STARTPTS,scale=320:240:flags=bicubic,fps=25,"
+                  "setpts=N/25/TB[r];[0:v]setpts=N/25/TB[o];[o][r]psnr",
+                  start, length);
+    const RunResult p = RunProgram({"/usr/bin/ffmpeg", "-nostdin", "-v", "info", "-i", out, "-i", source,
+                                    "-lavfi", ref, "-f", "null", "-"});
+    const auto pos = p.output.find("average:");
+    return pos == std::string::npos ? 0.0 : std::atof(p.output.c_str() + pos + 8);
+}
+
+struct ShortcutCase {
+    const char* name;
+    const char* makeArgs; // ffmpeg arguments making the input
+    const char* extension;
+    const char* offWord;    // the EVC_FULL_DECODE word that turns the shortcut off
+    const char* headerMark; // what the header says when the shortcut is taken
+};
+
+void PrintTo(const ShortcutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EvcShortcut : public testing::TestWithParam<ShortcutCase> {};
+
+TEST_P(EvcShortcut, GivesTheSameSizeLengthAndQualityAsTheFullDecode) {
+    const ShortcutCase& c = GetParam();
+    const std::string folder = FreshFolder(std::string("shortcut-") + c.name);
+    const std::string input = folder + "/in." + c.extension;
+    std::vector<std::string> make = {"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y"};
+    for (const auto& w : Words(c.makeArgs))
+        make.push_back(w);
+    make.push_back(input);
+    ASSERT_EQ(RunProgram(make).exitCode, 0);
+
+    const double start = 0.5, length = 2.0;
+    auto convert = [&](const char* fullDecode, const std::string& out) {
+        if (fullDecode)
+            setenv("EVC_FULL_DECODE", fullDecode, 1);
+        else
+            unsetenv("EVC_FULL_DECODE");
+        RunResult r = RunEvc({"-y", "-i", input, "-vcodec", "rv20", "-b", "768", "-s", "320x240", "-r", "25",
+                              "-aspect", "4:3", "-ss", "0.5", "-t", "2", out});
+        unsetenv("EVC_FULL_DECODE");
+        return r;
+    };
+    const std::string fast = folder + "/fast.rm", full = folder + "/full.rm";
+    const RunResult rf = convert(nullptr, fast);
+    ASSERT_EQ(rf.exitCode, 0) << rf.output;
+    EXPECT_NE(rf.output.find(c.headerMark), std::string::npos) << rf.output;
+    const RunResult rs = convert(c.offWord, full);
+    ASSERT_EQ(rs.exitCode, 0) << rs.output;
+    EXPECT_EQ(rs.output.find(c.headerMark), std::string::npos) << rs.output;
+
+    for (const char* key : {"width", "height", "nb_read_packets"}) {
+        EXPECT_EQ(Probe(fast, "v", "width,height", true)[key], Probe(full, "v", "width,height", true)[key])
+            << key;
+    }
+    EXPECT_EQ(Probe(fast, "v", "width,height")["width"], "320");
+    const double dFast = std::atof(Probe(fast, "format", "duration")["duration"].c_str());
+    const double dFull = std::atof(Probe(full, "format", "duration")["duration"].c_str());
+    EXPECT_NEAR(dFast, length, 0.05);
+    EXPECT_NEAR(dFast, dFull, 0.001);
+    const double qFast = Psnr(fast, input, start, length), qFull = Psnr(full, input, start, length);
+    EXPECT_GT(qFull, 25.0);
+    EXPECT_GE(qFast, qFull - 0.3) << "fast " << qFast << " dB, full " << qFull << " dB";
+}
+
+// Moving test pictures with grain, so that a wrong or missing frame shows in the PSNR.
+INSTANTIATE_TEST_SUITE_P(
+    Each, EvcShortcut,
+    testing::Values(
+        ShortcutCase{
+            "Mpeg2AtHalfSize",
+            "-f lavfi -i testsrc2=size=720x576:rate=25,noise=alls=6:allf=t -t 3 -c:v mpeg2video -b:v 6M "
+            "-g 15 -bf 2 -f vob",
+            "vob", "lowres", "at 1/2 size"},
+        ShortcutCase{
+            "H264RateChangeSkipsDroppedFrames",
+            "-f lavfi -i testsrc2=size=640x360:rate=30,noise=alls=6:allf=t -t 3 -c:v libx264 -preset "
+            "veryfast -crf 20 -pix_fmt yuv420p",
+            "mp4", "skip", "skipping the frames the rate change drops"},
+        ShortcutCase{
+            "Mpeg4RateChangeSkipsDroppedFrames",
+            "-f lavfi -i testsrc2=size=352x288:rate=30,noise=alls=6:allf=t -t 3 -c:v mpeg4 -q:v 3 -bf 2",
+            "mp4", "skip", "skipping the frames the rate change drops"},
+        ShortcutCase{
+            "H264ShrunkFourTimesSkipsTheLoopFilter",
+            "-f lavfi -i testsrc2=size=640x480:rate=25,noise=alls=6:allf=t -t 3 -c:v libx264 -preset "
+            "veryfast -crf 20 -pix_fmt yuv420p",
+            "mp4", "loopfilter", "(fast decoding"}),
+    [](const testing::TestParamInfo<ShortcutCase>& info) { return std::string(info.param.name); });
+
+} // namespace

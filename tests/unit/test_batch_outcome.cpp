@@ -1,0 +1,58 @@
+// How a file's encoder run ends up as a row's mark, and what the notification at the end of a batch says.
+#include "BatchOutcome.h"
+
+#include <gtest/gtest.h>
+
+TEST(BatchOutcome, EachWayARunEndsGivesItsMarkAndReason) {
+    const std::string said = "evc: error: No space left on device\n";
+    const struct {
+        TEncoderRun run;
+        TFileOutcome outcome;
+        std::string text;
+    } cases[] = {
+        {{false, true, false, "", "frame= 1 q=1 size= 1kB time=1.0 bitrate= 1\r"}, TFileOutcome::Done, "Converted."},
+        // A file that ended cleanly just as Stop came is converted all the same.
+        {{false, true, true, "", ""}, TFileOutcome::Done, "Converted."},
+        {{false, true, true, "exit status 143", "terminated\n"}, TFileOutcome::Stopped, "Stopped."},
+        {{false, false, true, "", ""}, TFileOutcome::Stopped, "Stopped."},
+        {{false, true, false, "exit status 1", said}, TFileOutcome::Failed,
+         "Failed: No space left on device (exit status 1)"},
+        {{false, true, false, "signal 9", ""}, TFileOutcome::Failed, "Failed: the encoder ended with signal 9"},
+        {{false, false, false, "", ""}, TFileOutcome::Failed, "Failed: the encoder could not be started"},
+        {{true, false, false, "", ""}, TFileOutcome::Failed,
+         "Failed: no encoder command line could be made for it"},
+    };
+    for (const auto& c : cases) {
+        const TFileResult result = ResultOfRun("/v/a.avi", c.run);
+        EXPECT_EQ(result.Path, "/v/a.avi");
+        EXPECT_EQ(result.Outcome, c.outcome) << c.text;
+        EXPECT_EQ(OutcomeText(result), c.text);
+    }
+}
+
+TEST(BatchOutcome, TheNoticeCountsTheFilesAndNamesTheFailedOnes) {
+    const TFileResult done{"/v/a.avi", TFileOutcome::Done, ""};
+    const TFileResult failed{"/v/sub/b <1>.avi", TFileOutcome::Failed, "x"};
+    const TFileResult stopped{"/v/c.avi", TFileOutcome::Stopped, ""};
+
+    TBatchNotice n = BatchNotice({done});
+    EXPECT_EQ(n.Summary, "Conversion finished");
+    EXPECT_EQ(n.Body, "1 file converted, 0 failed.");
+    n = BatchNotice({done, failed, done});
+    EXPECT_EQ(n.Summary, "Conversion finished with errors");
+    EXPECT_EQ(n.Body, "2 files converted, 1 failed.\nFailed:\nb <1>.avi");
+    n = BatchNotice({failed, stopped});
+    EXPECT_EQ(n.Summary, "Conversion stopped");
+    EXPECT_EQ(n.Body, "0 files converted, 1 failed.\nFailed:\nb <1>.avi");
+
+    // Many failures: the first eight names and how many more, so the notice stays readable.
+    std::vector<TFileResult> many;
+    for (int i = 0; i < 12; ++i)
+        many.push_back({"/v/f" + std::to_string(i) + ".avi", TFileOutcome::Failed, "x"});
+    n = BatchNotice(many);
+    EXPECT_EQ(n.Body, "0 files converted, 12 failed.\nFailed:\nf0.avi\nf1.avi\nf2.avi\nf3.avi\nf4.avi\nf5.avi"
+                      "\nf6.avi\nf7.avi\nand 4 more");
+    // Nine failures list all nine rather than "and 1 more".
+    many.resize(9);
+    EXPECT_TRUE(BatchNotice(many).Body.ends_with("\nf8.avi"));
+}

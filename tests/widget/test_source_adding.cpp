@@ -1,0 +1,187 @@
+// Adding many files: the window keeps answering, and rows, boxes, Clear and Convert keep their order.
+#include "SourceFixtures.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <functional>
+
+using namespace fixtures;
+
+namespace {
+
+const char* const ReadingError = "Files reading error! Please check your files.";
+
+// Ticks in the event loop while it lives and keeps the longest time between two ticks: a freeze of the
+// window's thread shows as a long gap.
+class TickWatch {
+  public:
+    TickWatch() {
+        Clock.start();
+        Timer.setInterval(10);
+        QObject::connect(&Timer, &QTimer::timeout, [this] {
+            LongestMs = std::max(LongestMs, Clock.restart());
+            if (OnTick) OnTick();
+        });
+        Timer.start();
+    }
+    qint64 LongestMs = 0;
+    std::function<void()> OnTick;
+
+  private:
+    QElapsedTimer Clock;
+    QTimer Timer;
+};
+
+struct Expected {
+    std::string Path, Size, Duration;
+};
+
+class SourceAddingTest : public SourceWindowTest {
+  protected:
+    // `count` copies of a few clips of different lengths; what each row must read.
+    std::vector<Expected> ManyClips(const std::string& prefix, int count) {
+        const struct {
+            const char* name;
+            double seconds;
+            const char* video;
+            const char* audio;
+        } bases[] = {{"many-a.mp4", 3.5, "mpeg4", "aac"},
+                     {"many-b.wmv", 5.5, "wmv2", "wmav2"},
+                     {"many-c.mpg", 2.5, "mpeg2video", "mp2"},
+                     {"many-d.flv", 11.5, "flv1", "mp3"}};
+        std::vector<Expected> clips;
+        for (int i = 0; i < count; ++i) {
+            const auto& base = bases[i % 4];
+            // Big enough a picture, and kinds slow enough to read, that probing every file on the window's
+            // thread shows as a freeze.
+            const QString length = QString::number(base.seconds);
+            const std::string source = Generated(
+                base.name, {"-f", "lavfi", "-i", "testsrc=s=320x240:r=25:d=" + length, "-f", "lavfi", "-i",
+                            "sine=d=" + length, "-c:v", base.video, "-c:a", base.audio, "-shortest"});
+            const std::string name = prefix + std::to_string(i) + base.name;
+            const std::string path = CopyAs(source, name);
+            clips.push_back({path, CommonLib->SizeToText(CommonLib->GetFileSizeBytes(path)),
+                             CommonLib->SecondsToTimeText(int64_t(base.seconds))});
+        }
+        return clips;
+    }
+
+    static TStringList PathsOf(const std::vector<Expected>& clips) {
+        TStringList paths;
+        for (const Expected& clip : clips)
+            paths.push_back(clip.Path);
+        return paths;
+    }
+
+    void ExpectRows(const std::vector<Expected>& clips) {
+        ASSERT_EQ(List->RowCount(), int(clips.size()));
+        for (int i = 0; i < List->RowCount(); ++i) {
+            const Expected& e = clips[size_t(i)];
+            const std::vector<std::string> cells = {"True",     e.Path,     e.Size,    e.Duration,
+                                                    "00:00:00", e.Duration, e.Duration};
+            for (int column = 0; column < TSourceTreeList::ColumnCount; ++column)
+                ASSERT_EQ(CellOf(i, column), cells[size_t(column)]) << "row " << i << " column " << column;
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(SourceAddingTest, HundredsOfFilesKeepTheWindowAnsweringAndEndInOrder) {
+    const std::vector<Expected> clips = ManyClips("m", 420);
+    TStringList paths = PathsOf(clips);
+    // Two unreadable files among them, one repeat and one file of another kind.
+    const std::string broken1 = WriteFile("broken-1.avi", "not a video\n");
+    const std::string broken2 = WriteFile("broken-2.mp4", "");
+    paths.insert(paths.begin() + 400, broken1);
+    paths.insert(paths.begin() + 410, broken2);
+    paths.insert(paths.begin() + 405, clips[10].Path);
+    paths.push_back(WriteFile("notes.txt", "x"));
+    Form->show();
+
+    // Each box must come after the rows of the files before it and before those of the files after it.
+    std::vector<int> rowsAtBox;
+    ModalAnswerer<QMessageBox> boxes([&](QMessageBox*) { rowsAtBox.push_back(List->RowCount()); });
+    // Rows are only ever seen complete.
+    int incomplete = 0;
+    TickWatch ticks;
+    ticks.OnTick = [&] {
+        for (int i = 0; i < List->RowCount(); ++i)
+            if (CellOf(i, TSourceTreeList::colCutTime).empty()) ++incomplete;
+    };
+    CommonLib->AddSourceFiles(List, paths);
+
+    EXPECT_LT(ticks.LongestMs, 500);
+    EXPECT_EQ(incomplete, 0);
+    ExpectRows(clips);
+    EXPECT_EQ(boxes.Seen.Texts(), std::vector<std::string>(2, ReadingError));
+    EXPECT_EQ(rowsAtBox, (std::vector<int>{400, 409}));
+}
+
+TEST_F(SourceAddingTest, FilesAddedDuringAnAdditionComeAfterItAndClearForgetsWhatIsLeft) {
+    const std::vector<Expected> first = ManyClips("first", 60);
+    const std::vector<Expected> second = ManyClips("second", 5);
+    {
+        TickWatch ticks;
+        bool dropped = false;
+        ticks.OnTick = [&] {
+            if (dropped || List->RowCount() < 3) return;
+            dropped = true;
+            // Like a drop on the window while the first files are still probed: it returns at once.
+            Form->FormDropFiles(PathsOf(second));
+            EXPECT_LT(List->RowCount(), 60);
+        };
+        CommonLib->AddSourceFiles(List, PathsOf(first));
+        EXPECT_TRUE(dropped);
+    }
+    std::vector<Expected> all = first;
+    all.insert(all.end(), second.begin(), second.end());
+    ExpectRows(all);
+
+    List->clear();
+    TickWatch ticks;
+    int clearedAt = -1;
+    ticks.OnTick = [&] {
+        if (clearedAt >= 0 || List->RowCount() < 3) return;
+        clearedAt = List->RowCount();
+        Form->btnClearFileClick();
+    };
+    CommonLib->AddSourceFiles(List, PathsOf(first));
+    EXPECT_GE(clearedAt, 3);
+    EXPECT_EQ(List->RowCount(), 0);
+    // The list still takes files afterwards.
+    CommonLib->AddSourceFiles(List, {first[0].Path});
+    EXPECT_EQ(List->RowCount(), 1);
+}
+
+TEST_F(SourceAddingTest, ConvertDuringAnAdditionWaitsForTheFilesAndConvertsEachOnce) {
+    const std::vector<Expected> clips = ManyClips("conv", 40);
+    // No encoder lies in the test's application folder: each start fails at once and says so in the log.
+    CommonLib->EncoderName = "no-such-encoder-" + std::to_string(::getpid());
+    CustomProc->Pause = [](int) {};
+    Form->chkShowOutputDirectory->setChecked(false);
+    Form->edtOutputFolder->setText(AppFolder.filePath(QStringLiteral("out")));
+
+    TickWatch ticks;
+    int clicks = 0, rowsAtClick = -1;
+    bool converted = false;
+    ticks.OnTick = [&] {
+        if (clicks >= 2 || List->RowCount() < 3) return;
+        if (clicks++ == 0) rowsAtClick = List->RowCount();
+        Form->btnConvertClick();
+        converted = true;
+    };
+    CommonLib->AddSourceFiles(List, PathsOf(clips));
+    CustomProc->Pause = nullptr;
+
+    ASSERT_TRUE(converted);
+    EXPECT_LT(rowsAtClick, 40);
+    ExpectRows(clips);
+    int parameterLines = 0;
+    for (size_t at = 0; (at = Log().find("|parameter: ", at)) != std::string::npos; ++at)
+        ++parameterLines;
+    EXPECT_EQ(parameterLines, 40);
+}
