@@ -116,8 +116,7 @@ DropPredictor PlanFrameSkipping(const AVStream* stream, AVRational outRate, int6
 std::string ShortcutNote(const AVCodecContext* dec, const DropPredictor& drops) {
     std::string parts;
     if (dec->lowres > 0) parts += " at 1/" + std::to_string(1 << dec->lowres) + " size";
-    if (drops.ThinsTheRate())
-        parts += std::string(parts.empty() ? "" : ",") + " skipping the frames the rate change drops";
+    if (drops.ThinsTheRate()) parts += ", skipping the frames the rate change drops";
     if (dec->skip_loop_filter != AVDISCARD_DEFAULT || !parts.empty()) return " (fast decoding" + parts + ")";
     return "";
 }
