@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "Platform.h"
 #include "Unit_AppFunc.h"
+#include "Unit_CommonLib.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -119,6 +120,12 @@ bool TAdvanceSystem::RunCaptured(const std::string& commandLine, const OutputCal
             const pid_t done = ::waitpid(pid, &status, WNOHANG);
             if (done == pid || (done < 0 && errno != EINTR)) ended = true;
             if (done < 0 && errno == ECHILD) status = 0;
+        }
+        // A stop that could not end the encoder has given up on it: the run does not wait for it either.
+        if (!ended && StopGaveUpOn(uint32_t(pid))) {
+            CloseAll({aRead, bWrite, bRead, aWrite});
+            Failure = "not ended";
+            return true;
         }
         int waiting = 0;
         if (::ioctl(bRead, FIONREAD, &waiting) != 0) waiting = 0;

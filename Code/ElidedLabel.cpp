@@ -1,15 +1,45 @@
 #include "ElidedLabel.h"
 
+#include <QApplication>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QToolTip>
+
+QString ElidedPath(const QString& path, const QFont& font, int width) {
+    // Exact widths: the view measures in fractions of a pixel and would elide a rounded fit a second time.
+    const QFontMetricsF metrics(font);
+    if (metrics.horizontalAdvance(path) <= width) return path;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1), folder = path.left(slash + 1);
+    const qreal nameWidth = metrics.horizontalAdvance(name);
+    if (folder.isEmpty() || nameWidth + metrics.horizontalAdvance(QStringLiteral("\u2026/")) > width)
+        return metrics.elidedText(name, Qt::ElideMiddle, width);
+    // The two pieces together can come out wider than apart.
+    for (qreal room = width - nameWidth; room > 0; room -= 1) {
+        const QString shown = metrics.elidedText(folder, Qt::ElideMiddle, room) + name;
+        if (metrics.horizontalAdvance(shown) <= width) return shown;
+    }
+    return metrics.elidedText(name, Qt::ElideMiddle, width);
+}
+
+void TPathDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget);
+    // The item's text margins, on both sides.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
+    cell.text = ElidedPath(cell.text, cell.font, text.width() - 2 * margin);
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+}
 
 TElidedLabel::TElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QLabel(parent), Mode(mode) {
     setTextFormat(Qt::PlainText);
 }
 
 QString TElidedLabel::ShownText() const {
+    if (IsPath) return ElidedPath(text(), font(), contentsRect().width());
     return fontMetrics().elidedText(text(), Mode, contentsRect().width());
 }
 

@@ -3,11 +3,18 @@
 #pragma once
 
 #include <QLabel>
+#include <QStyledItemDelegate>
+
+// A path that fits `width`: the folder gives way in its middle, so that the file's own name stays whole;
+// only a name too long by itself is cut, in its middle.
+QString ElidedPath(const QString& path, const QFont& font, int width);
 
 class TElidedLabel : public QLabel {
     Q_OBJECT
   public:
     explicit TElidedLabel(QWidget* parent = nullptr, Qt::TextElideMode mode = Qt::ElideRight);
+    // Paints a path as ElidedPath does, instead of eliding by the mode.
+    void SetPathText(bool path) { IsPath = path; }
     // The text as painted at the present width.
     QString ShownText() const;
 
@@ -17,4 +24,12 @@ class TElidedLabel : public QLabel {
 
   private:
     Qt::TextElideMode Mode;
+    bool IsPath = false;
+};
+
+// Paints a list's cells of paths as ElidedPath does.
+class TPathDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };

@@ -6,7 +6,36 @@
 #include <QApplication>
 #include <QFile>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
+
+namespace {
+
+// The platform's stock message icons clash with the skin: the boxes take the ones drawn for it.
+class TVantorelStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override {
+        const char* name = icon == SP_MessageBoxCritical      ? "msgError"
+                           : icon == SP_MessageBoxWarning     ? "msgWarning"
+                           : icon == SP_MessageBoxQuestion    ? "msgQuestion"
+                           : icon == SP_MessageBoxInformation ? "msgInformation"
+                                                              : nullptr;
+        if (name) {
+            const QPixmap picture = LoadSkinPicture(QString::fromLatin1(name));
+            if (!picture.isNull()) return QIcon(picture);
+        }
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        // Nor do the theme's stock pictures belong on the boxes' buttons.
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+} // namespace
 
 QString SkinPicturePath(const QString& name) {
     return QString::fromStdString(TAppFunc().GetAppDir()) + QStringLiteral("Pictures/") + name +
@@ -28,7 +57,7 @@ void LoadButtonPictures(TRzBmpButton* button, const QString& name) {
 }
 
 void ApplyVantorelLook(QApplication& app) {
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(new TVantorelStyle(fusion));
     QPalette p;
     const QColor window(0x26, 0x2e, 0x3a), base(0x18, 0x1e, 0x27), text(0xe8, 0xee, 0xf6);
     const QColor button(0x33, 0x3f, 0x50), accent(0x3b, 0x82, 0xf6), muted(0x7d, 0x8a, 0x9c);

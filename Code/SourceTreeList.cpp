@@ -1,6 +1,9 @@
 #include "SourceTreeList.h"
 
+#include "ElidedLabel.h"
 #include "SkinPictures.h"
+
+#include <algorithm>
 
 #include <QApplication>
 #include <QDrag>
@@ -75,8 +78,9 @@ TSourceTreeList::TSourceTreeList(QWidget* parent) : QTreeWidget(parent) {
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Files of one folder differ at the end of their paths: the middle gives way, the name stays.
+    // Files of one folder differ at the end of their paths: the folder gives way, the name stays.
     setTextElideMode(Qt::ElideMiddle);
+    setItemDelegateForColumn(colFileName, new TPathDelegate(this));
 
     header()->setSectionsMovable(false);
     header()->setSectionResizeMode(QHeaderView::Interactive);
@@ -146,6 +150,7 @@ void TSourceTreeList::SetHeaderPictures(const QList<QPixmap>& pictures) {
     // A missing picture keeps the one shown before.
     for (int i = 0; i < pictures.size() && i + 1 < ColumnCount; ++i)
         if (!pictures[i].isNull()) headerItem()->setIcon(i + 1, QIcon(pictures[i]));
+    FitColumns();
 }
 
 void TSourceTreeList::SetMark(QTreeWidgetItem* row, TFileOutcome outcome, const std::string& text) {
@@ -274,8 +279,16 @@ void TSourceTreeList::FitColumns() {
     for (int weight : Weights)
         total += weight;
     const int room = viewport()->width();
+    // The shares first; then every caption (with its picture) whole, the file name giving up the room.
+    int widths[ColumnCount] = {};
+    int taken = 0;
+    for (int column = colFileSize; column < ColumnCount; ++column) {
+        widths[column] = std::max(room * Weights[column] / total, header()->sectionSizeHint(column));
+        taken += widths[column];
+    }
+    widths[colFileName] = std::max(room - taken, header()->sectionSizeHint(colFileName));
     for (int column = 1; column < ColumnCount; ++column)
-        setColumnWidth(column, room * Weights[column] / total);
+        setColumnWidth(column, widths[column]);
 }
 
 void TSourceTreeList::drawRow(QPainter* painter, const QStyleOptionViewItem& option,

@@ -124,3 +124,6 @@ class TCommonLib {
 };
 
 extern TCommonLib* CommonLib;
+
+// True when a stop has given up on this process of ours: nothing waits for it any more.
+bool StopGaveUpOn(uint32_t processId);

@@ -4,6 +4,7 @@
 #include "Unit_AppFunc.h"
 #include "Unit_CommonLib.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <map>
@@ -70,6 +71,11 @@ uint32_t LastMatchingId(const std::string& name) {
 }
 
 } // namespace
+
+bool StopGaveUpOn(uint32_t processId) {
+    return std::any_of(g_givenUp.begin(), g_givenUp.end(),
+                       [&](const TProcessKey& key) { return key.first == processId; });
+}
 
 uint32_t TSysFunc::IsProcessRunning(const std::string& processName) const {
     return LastMatchingId(processName);

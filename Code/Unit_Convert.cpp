@@ -2,6 +2,7 @@
 
 #include "AppObjects.h"
 #include "Application.h"
+#include "ComboFit.h"
 #include "CompanionApi.h"
 #include "CompanionLibrary.h"
 #include "FlashForm.h"
@@ -124,6 +125,8 @@ void TFrmMainForm::CreateControls() {
     lblProfileSettings = Caption(this, "Profile Settings:", 288, 158);
     cbbProfile = Place<QComboBox>(this, 368, 154, 304, 21);
     lblOutputFolderInfo = Caption(this, "Output Folder:", 288, 185);
+    FitComboToItems(cbbOutputFiletype);
+    FitComboToItems(cbbProfile);
     edtOutputFolder = Place<QLineEdit>(this, 368, 182, 264, 21);
     edtOutputFolder->setReadOnly(true);
     btnSelectOutputFolder = Button(this, "Select output folder", 643, 180, 29, 26);

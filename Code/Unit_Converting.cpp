@@ -191,7 +191,9 @@ TfrmConverting::TfrmConverting(QWidget* parent) : QWidget(parent, Qt::Window | Q
     lblInfo->setFont(bold);
     lblCurConvertFileL = Caption(this, "Current Convert File:", 88, 65, 100);
     // The path gives way in the middle, so that the file's own name stays in sight.
-    lblCurFileName = new TElidedLabel(this, Qt::ElideMiddle);
+    auto* fileName = new TElidedLabel(this, Qt::ElideMiddle);
+    fileName->SetPathText(true);
+    lblCurFileName = fileName;
     lblCurFileName->setGeometry(192, 64, 217, 13);
     lblTotalFilr = Caption(this, "Total File:", 24, 88, 60);
     pbTotal = Place<TProgressBar>(this, 88, 88, 321, 17);

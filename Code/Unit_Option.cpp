@@ -1,5 +1,6 @@
 #include "Unit_Option.h"
 
+#include "ComboFit.h"
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
 #include "Unit_Convert.h"
@@ -62,6 +63,7 @@ void CentreOn(QLabel* label, const QComboBox* list) {
 QComboBox* PickList(QWidget* parent, int left, int top, int width) {
     auto* combo = new QComboBox(parent);
     combo->setGeometry(left, top, width, 21);
+    FitComboToItems(combo);
     return combo;
 }
 

@@ -38,7 +38,9 @@ extern "C" void ShowAboutForm(void* application, TSoftInfoRecord info) {
     box.setModal(true);
 
     auto* picture = new QLabel(&box);
-    const QPixmap icon(Text(info.AppDir) + QStringLiteral("Pictures/vantorel.png"));
+    // The picture drawn for the About box, else the program's icon.
+    QPixmap icon(Text(info.AppDir) + QStringLiteral("Pictures/imgAbout.png"));
+    if (icon.isNull()) icon = QPixmap(Text(info.AppDir) + QStringLiteral("Pictures/vantorel.png"));
     if (!icon.isNull()) picture->setPixmap(icon.scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     picture->setFixedWidth(88);

@@ -2,6 +2,7 @@
 
 #include "EvcOptions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -54,21 +55,58 @@ Choice ChooseChannels(bool mp3, int asked) {
     return NearestOf(asked, {1, 2, 3, 4, 5, 6}, "AC-3", " channels");
 }
 
+namespace {
+
+int Macroblocks(int width, int height) {
+    return ((width + 15) / 16) * ((height + 15) / 16);
+}
+
+int FitStep(double v) {
+    int r = static_cast<int>(std::lround(v / 4.0)) * 4;
+    if (r < 16) r = 16;
+    if (r > 4092) r = 4092;
+    return r;
+}
+
+} // namespace
+
 SizeChoice ChooseVideoSize(int width, int height) {
-    auto fit = [](int v) {
-        int r = (v + 2) / 4 * 4;
-        if (r < 16) r = 16;
-        if (r > 4092) r = 4092;
-        return r;
-    };
     SizeChoice s;
-    s.width = fit(width);
-    s.height = fit(height);
-    if (s.width != width || s.height != height) {
-        s.notice = "RealVideo 2 has no size " + std::to_string(width) + "x" + std::to_string(height) + "; using " +
-                   std::to_string(s.width) + "x" + std::to_string(s.height);
+    s.width = FitStep(width);
+    s.height = FitStep(height);
+    const bool stepped = s.width != width || s.height != height;
+    if (Macroblocks(s.width, s.height) > kMaxMacroblocks) {
+        // The same shape, a little smaller each round until it fits.
+        double scale = std::sqrt(static_cast<double>(kMaxMacroblocks) * 256.0 / s.width / s.height);
+        const int w = s.width;
+        const int h = s.height;
+        do {
+            s.width = std::max(16, static_cast<int>(w * scale / 4.0) * 4);
+            s.height = std::max(16, static_cast<int>(h * scale / 4.0) * 4);
+            scale *= 0.995;
+        } while (Macroblocks(s.width, s.height) > kMaxMacroblocks);
+        s.notice = "RealMedia cannot carry RealVideo 2 frames of " + std::to_string(width) + "x" +
+                   std::to_string(height) + " (a frame must fit in 64 kB); using " + std::to_string(s.width) +
+                   "x" + std::to_string(s.height);
+    } else if (stepped) {
+        s.notice = "RealVideo 2 has no size " + std::to_string(width) + "x" + std::to_string(height) +
+                   "; using " + std::to_string(s.width) + "x" + std::to_string(s.height);
     }
     return s;
+}
+
+Choice ChooseVideoKbits(int kbits, double fps) {
+    Choice c;
+    const int most = static_cast<int>(static_cast<double>(kFrameBytes) * 8.0 * fps / 1000.0);
+    c.value = std::min(kbits, most);
+    if (c.value != kbits) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%g", fps);
+        c.notice = "RealMedia carries RealVideo 2 at " + std::string(buf) + " fps up to " +
+                   std::to_string(most) + " kbit/s (a frame must fit in 64 kB); using " +
+                   std::to_string(most) + " kbit/s";
+    }
+    return c;
 }
 
 RateChoice ChooseFrameRate(const std::string& text) {

@@ -25,13 +25,25 @@ Choice ChooseSampleRate(bool mp3, int asked);
 Choice ChooseAudioKbits(bool mp3, int kbits, int sampleRate);
 Choice ChooseChannels(bool mp3, int asked);
 
-// RealVideo 2 takes sizes in steps of 4 from 16 up to 4092.
+// RealMedia carries each RealVideo 2 frame in one packet of less than 64 kB. The encoder keeps every frame
+// within kFrameBytes by raising its quantizer; a frame that is still larger at the coarsest quantizer
+// cannot be written at all.
+constexpr int kFrameBytes = 60000;
+constexpr int kPacketBytes = 65535 - 23; // the packet's 16-bit length less the headers around the frame
+// The most macroblocks per picture for which even a grainy picture fits at the coarsest quantizer: 1280x720.
+constexpr int kMaxMacroblocks = 80 * 45;
+
+// RealVideo 2 takes sizes in steps of 4 from 16 up to 4092, and RealMedia pictures of up to
+// kMaxMacroblocks; a larger picture keeps its shape at the largest area that fits.
 struct SizeChoice {
     int width = 0;
     int height = 0;
     std::string notice;
 };
 SizeChoice ChooseVideoSize(int width, int height);
+
+// The video bitrate, at most what frames of kFrameBytes at the frame rate `fps` amount to.
+Choice ChooseVideoKbits(int kbits, double fps);
 
 // The frame rate as an exact fraction (29.97 -> 2997/100), within what RealVideo 2 in RealMedia can play.
 struct RateChoice {

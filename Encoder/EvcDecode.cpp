@@ -79,6 +79,9 @@ DecoderSettings PlanVideoDecoding(const AVCodecParameters* par, int outWidth, in
     const double shrink = static_cast<double>(par->width) * par->height /
                           std::max(1.0, static_cast<double>(outWidth) * outHeight);
     ds.skipLoopFilter = shortcuts.skipLoopFilter && shrink >= 4.0;
+    // Each frame thread decodes a picture of its own: for pictures beyond 4096x2304 that, not the queues,
+    // would decide how much memory a run takes, so their threads share the slices of one picture instead.
+    ds.frameThreads = static_cast<int64_t>(par->width) * par->height <= int64_t{4096} * 2304;
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);
     if (shortcuts.lowres && codec && ReducesSizeFaithfully(par->codec_id))
         ds.lowres = ChooseLowres(codec->max_lowres, par->width, par->height, outWidth, outHeight);
@@ -116,8 +119,7 @@ DropPredictor PlanFrameSkipping(const AVStream* stream, AVRational outRate, int6
 std::string ShortcutNote(const AVCodecContext* dec, const DropPredictor& drops) {
     std::string parts;
     if (dec->lowres > 0) parts += " at 1/" + std::to_string(1 << dec->lowres) + " size";
-    if (drops.ThinsTheRate())
-        parts += std::string(parts.empty() ? "" : ",") + " skipping the frames the rate change drops";
+    if (drops.ThinsTheRate()) parts += ", skipping the frames the rate change drops";
     if (dec->skip_loop_filter != AVDISCARD_DEFAULT || !parts.empty()) return " (fast decoding" + parts + ")";
     return "";
 }

@@ -128,7 +128,7 @@ CodecPtr OpenDecoder(const AVStream* stream, const DecoderSettings& settings, st
     }
     dec->pkt_timebase = stream->time_base;
     dec->thread_count = settings.threads;
-    dec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    dec->thread_type = settings.frameThreads ? FF_THREAD_FRAME | FF_THREAD_SLICE : FF_THREAD_SLICE;
     // Bidirectional frames are never used as references by most encoders, so skipping their loop filter
     // leaves no trail in the frames after them.
     if (settings.skipLoopFilter) dec->skip_loop_filter = AVDISCARD_BIDIR;

@@ -81,6 +81,7 @@ struct DecoderSettings {
     bool skipLoopFilter = false;
     int lowres = 0;           // 1 halves, 2 quarters the decoded size where the decoder offers it
     int maxPixels = 0;        // refuse larger pictures (0: no limit)
+    bool frameThreads = true; // false: threads share the slices of one picture, no picture of their own
 };
 
 // An open decoder for the stream, or null with `error` set.

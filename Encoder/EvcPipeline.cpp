@@ -354,7 +354,8 @@ void ReadLoop(AVFormatContext* ic, Shared& sh, std::vector<StreamWork*> streams)
             PacketPtr p(av_packet_alloc());
             if (!p) break;
             av_packet_move_ref(p.get(), pkt.get());
-            target->packets.Push(std::move(p));
+            const size_t bytes = static_cast<size_t>(p->size);
+            target->packets.Push(std::move(p), bytes);
         } else {
             av_packet_unref(pkt.get());
         }

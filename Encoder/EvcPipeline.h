@@ -44,8 +44,11 @@ struct Shared {
 };
 
 // Short queues: a decoded 720p picture is over a megabyte, and the decoder keeps its own frames in flight.
+// Packets waiting for a decoder are bounded in bytes too: an uncompressed picture is as large as a decoded one.
+constexpr size_t kPacketQueueBytes = size_t{32} << 20;
 struct StreamWork {
-    explicit StreamWork(bool v) : video(v), packets(v ? 16 : 64), decoded(v ? 1 : 32), filtered(v ? 4 : 32) {}
+    explicit StreamWork(bool v)
+        : video(v), packets(v ? 16 : 64, kPacketQueueBytes), decoded(v ? 1 : 32), filtered(v ? 4 : 32) {}
 
     bool video;
     AVStream* in = nullptr;

@@ -1,25 +1,32 @@
 // A small bounded queue between two pipeline threads. The producer closes it when done; the consumer may
-// refuse further items (it has all it needs); either side may abort everything.
+// refuse further items (it has all it needs); either side may abort everything. Besides the number of items,
+// their bytes may be bounded too; one item is always let in, however large.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace evc {
 
 template <class T> class BoundedQueue {
   public:
-    explicit BoundedQueue(size_t capacity) : capacity_(capacity) {}
+    explicit BoundedQueue(size_t capacity, size_t maxBytes = SIZE_MAX) : capacity_(capacity), maxBytes_(maxBytes) {}
 
     // False when the consumer no longer wants items or the run was aborted; the item is then dropped.
-    bool Push(T item) {
+    bool Push(T item, size_t bytes = 0) {
         std::unique_lock lock(mutex_);
-        notFull_.wait(lock, [&] { return items_.size() < capacity_ || refused_ || aborted_; });
+        notFull_.wait(lock, [&] {
+            const bool room = items_.empty() || (items_.size() < capacity_ && bytes_ + bytes <= maxBytes_);
+            return room || refused_ || aborted_;
+        });
         if (refused_ || aborted_) return false;
-        items_.push_back(std::move(item));
+        items_.push_back({std::move(item), bytes});
+        bytes_ += bytes;
         notEmpty_.notify_one();
         return true;
     }
@@ -49,6 +56,7 @@ template <class T> class BoundedQueue {
         std::lock_guard lock(mutex_);
         refused_ = true;
         items_.clear();
+        bytes_ = 0;
         notFull_.notify_all();
     }
 
@@ -56,6 +64,7 @@ template <class T> class BoundedQueue {
         std::lock_guard lock(mutex_);
         aborted_ = true;
         items_.clear();
+        bytes_ = 0;
         notFull_.notify_all();
         notEmpty_.notify_all();
     }
@@ -68,17 +77,20 @@ template <class T> class BoundedQueue {
   private:
     std::optional<T> TakeLocked() {
         if (aborted_ || items_.empty()) return std::nullopt;
-        T item = std::move(items_.front());
+        T item = std::move(items_.front().first);
+        bytes_ -= items_.front().second;
         items_.pop_front();
         notFull_.notify_one();
         return item;
     }
 
     size_t capacity_;
+    size_t maxBytes_;
+    size_t bytes_ = 0;
     mutable std::mutex mutex_;
     std::condition_variable notFull_;
     std::condition_variable notEmpty_;
-    std::deque<T> items_;
+    std::deque<std::pair<T, size_t>> items_;
     bool closed_ = false;
     bool refused_ = false;
     bool aborted_ = false;

@@ -127,7 +127,7 @@ struct Conversion {
     int64_t lengthUs = INT64_MAX;
 
     // The values the output's codecs take, and why they differ from those asked for.
-    Choice rate, kbits, channels;
+    Choice rate, kbits, channels, videoKbits;
     SizeChoice size;
     RateChoice fps;
     PictureBox box;
@@ -218,11 +218,13 @@ void DecideOutput(Conversion& c) {
     c.channels = ChooseChannels(c.mp3, o.channels);
     c.size = ChooseVideoSize(o.width, o.height);
     c.fps = ChooseFrameRate(o.frameRateText);
+    c.videoKbits = ChooseVideoKbits(o.videoKbits, static_cast<double>(c.fps.num) / c.fps.den);
     for (const std::string* n : {&c.rate.notice, &c.kbits.notice, &c.channels.notice}) {
         if (c.haveAudio && !n->empty()) c.notices.push_back(*n);
     }
     if (c.haveVideo && !c.size.notice.empty()) c.notices.push_back(c.size.notice);
     if (c.haveVideo && !c.fps.notice.empty()) c.notices.push_back(c.fps.notice);
+    if (c.haveVideo && !c.videoKbits.notice.empty()) c.notices.push_back(c.videoKbits.notice);
     c.box = FitAspect(c.size.width, c.size.height, o.aspectNum, o.aspectDen);
     if (c.haveVideo && (c.box.width != c.size.width || c.box.height != c.size.height)) {
         c.notices.push_back("RealMedia keeps no aspect ratio, so the picture is shown at " +
@@ -281,7 +283,11 @@ int OpenVideoEncoder(Conversion& c) {
     v.encRate = AVRational{c.fps.num, c.fps.den};
     enc->framerate = v.encRate;
     enc->time_base = av_inv_q(v.encRate);
-    enc->bit_rate = static_cast<int64_t>(c.o.videoKbits) * 1000;
+    enc->bit_rate = static_cast<int64_t>(c.videoKbits.value) * 1000;
+    // Each frame must fit in one RealMedia packet: a frame that would not is coded again more coarsely.
+    enc->rc_buffer_size = kFrameBytes * 8;
+    enc->rc_initial_buffer_occupancy = enc->rc_buffer_size;
+    enc->rc_max_rate = static_cast<int64_t>(enc->rc_buffer_size) * c.fps.num / c.fps.den;
     enc->sample_aspect_ratio = AVRational{1, 1};
     if (c.oc->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const int ret = avcodec_open2(enc, codec, nullptr);
@@ -424,7 +430,7 @@ std::string DescribeVideo(const Conversion& c) {
                        std::to_string(par->width) + "x" + std::to_string(par->height) + " " +
                        (pixName ? pixName : "") + " " + Rate(v.in->avg_frame_rate) + " -> rv20 " +
                        std::to_string(c.size.width) + "x" + std::to_string(c.size.height) + " " +
-                       Rate(v.encRate) + " " + std::to_string(c.o.videoKbits) + " kbit/s, display " +
+                       Rate(v.encRate) + " " + std::to_string(c.videoKbits.value) + " kbit/s, display " +
                        std::to_string(c.o.aspectNum) + ":" + std::to_string(c.o.aspectDen);
     return line + ShortcutNote(v.dec.get(), v.drops);
 }
@@ -468,6 +474,12 @@ void WriteLoop(Conversion& c) {
             AVPacket* pkt = item->get();
             const bool isVideo = c.video && pkt->stream_index == c.video->out->index;
             const AVRational tb = c.oc->streams[pkt->stream_index]->time_base;
+            if (isVideo && pkt->size > kPacketBytes) {
+                sh.Fail(kExitEncode, "a video frame needs " + std::to_string(pkt->size / 1024) +
+                                         " kB even at the coarsest quantizer, more than a RealMedia packet "
+                                         "holds (64 kB); a smaller size (-s) would fit");
+                break;
+            }
             if (isVideo) {
                 progress.frames++;
                 size_t sideSize = 0;

@@ -19,4 +19,5 @@ class PictureSink {
 
 void MakeButtons(PictureSink& sink);
 void MakeSkins(PictureSink& sink);
+void MakeSymbols(PictureSink& sink);
 void MakeIcons(PictureSink& sink, const QString& iconSvg);

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(QString::fromLocal8Bit(argv[2]));
     MakeButtons(sink);
     MakeSkins(sink);
+    MakeSymbols(sink);
     MakeIcons(sink, iconSvg);
     return sink.Failed ? 1 : 0;
 }

@@ -177,11 +177,11 @@ INSTANTIATE_TEST_SUITE_P(
             "H264RateChangeSkipsDroppedFrames",
             "-f lavfi -i testsrc2=size=640x360:rate=30,noise=alls=6:allf=t -t 3 -c:v libx264 -preset "
             "veryfast -crf 20 -pix_fmt yuv420p",
-            "mp4", "skip", "skipping the frames the rate change drops"},
+            "mp4", "skip", "(fast decoding, skipping the frames the rate change drops)"},
         ShortcutCase{
             "Mpeg4RateChangeSkipsDroppedFrames",
             "-f lavfi -i testsrc2=size=352x288:rate=30,noise=alls=6:allf=t -t 3 -c:v mpeg4 -q:v 3 -bf 2",
-            "mp4", "skip", "skipping the frames the rate change drops"},
+            "mp4", "skip", "(fast decoding, skipping the frames the rate change drops)"},
         ShortcutCase{
             "H264ShrunkFourTimesSkipsTheLoopFilter",
             "-f lavfi -i testsrc2=size=640x480:rate=25,noise=alls=6:allf=t -t 3 -c:v libx264 -preset "

@@ -1,16 +1,22 @@
 // The plain pieces of evc: the command line, the nearest supported values, progress text and names.
 #include "EvcChoice.h"
+#include "EvcDecode.h"
 #include "EvcFile.h"
 #include "EvcOptions.h"
+#include "EvcQueue.h"
 #include "EvcReport.h"
 #include "EvcStop.h"
 #include "EvcTestKit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 using namespace evc;
 
@@ -183,6 +189,28 @@ TEST(EvcChoice, SizesAndFrameRates) {
     EXPECT_EQ(odd.height, 132);
     EXPECT_FALSE(odd.notice.empty());
 
+    // RealMedia carries frames of up to 1280x720 in area; larger ones keep their shape and shrink to fit.
+    EXPECT_TRUE(ChooseVideoSize(1280, 720).notice.empty());
+    const SizeChoice uhd = ChooseVideoSize(3840, 2160);
+    EXPECT_EQ(uhd.width, 1280);
+    EXPECT_EQ(uhd.height, 720);
+    EXPECT_EQ(uhd.notice, "RealMedia cannot carry RealVideo 2 frames of 3840x2160 (a frame must fit in 64 kB); "
+                          "using 1280x720");
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{16384, 16384}, {16384, 1}, {1, 16384}, {4093, 2305}}) {
+        const SizeChoice s = ChooseVideoSize(w, h);
+        EXPECT_LE(((s.width + 15) / 16) * ((s.height + 15) / 16), kMaxMacroblocks) << w << "x" << h;
+        EXPECT_TRUE(s.width % 4 == 0 && s.height % 4 == 0 && s.width >= 16 && s.height >= 16) << w << "x" << h;
+        EXPECT_NEAR(static_cast<double>(s.width) / s.height, std::clamp(static_cast<double>(w) / h, 16 / 4092.0, 4092 / 16.0),
+                    0.05 * s.width / s.height) << w << "x" << h;
+    }
+    // So is the bitrate: an average frame must fit too.
+    EXPECT_TRUE(ChooseVideoKbits(768, 25).notice.empty());
+    EXPECT_EQ(ChooseVideoKbits(100000, 25).value, 12000);
+    const Choice slow = ChooseVideoKbits(768, 1);
+    EXPECT_EQ(slow.value, 480);
+    EXPECT_EQ(slow.notice, "RealMedia carries RealVideo 2 at 1 fps up to 480 kbit/s (a frame must fit in 64 kB); "
+                           "using 480 kbit/s");
+
     for (const char* text : {"14.985", "15", "23.967", "24", "25", "29.97", "30"}) {
         const RateChoice r = ChooseFrameRate(text);
         EXPECT_TRUE(r.notice.empty()) << text;
@@ -331,4 +359,38 @@ TEST(EvcOutputFile, OnlyRegularFilesAreRead) {
     const int fd = OpenRegularFile("/proc/self/exe", error);
     EXPECT_GE(fd, 0) << error;
     if (fd >= 0) close(fd);
+}
+
+// Memory stays a few decoded pictures whatever their size: packets waiting for a decoder are bounded in
+// bytes as well as in number (one is always taken, however large), and the decoder of a very large picture
+// works on one picture at a time.
+TEST(EvcMemory, QueuesAndDecodersHoldAFewPicturesAtMost) {
+    BoundedQueue<int> q(16, 100);
+    EXPECT_TRUE(q.Push(1, 500));
+    std::atomic<bool> second{false};
+    std::thread pusher([&] {
+        q.Push(2, 10);
+        second = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(second) << "a second item waits while the first holds more than the bound";
+    EXPECT_EQ(q.Pop(), 1);
+    pusher.join();
+    EXPECT_TRUE(second);
+    EXPECT_TRUE(q.Push(3, 80)) << "small items share the bound";
+    q.Close();
+    EXPECT_EQ(q.Pop(), 2);
+    EXPECT_EQ(q.Pop(), 3);
+
+    AVCodecParameters* par = avcodec_parameters_alloc();
+    ASSERT_TRUE(par);
+    par->codec_type = AVMEDIA_TYPE_VIDEO;
+    par->codec_id = AV_CODEC_ID_H264;
+    par->width = 1920;
+    par->height = 1080;
+    EXPECT_TRUE(PlanVideoDecoding(par, 320, 240, DecodeShortcuts{}).frameThreads);
+    par->width = 8192;
+    par->height = 8192;
+    EXPECT_FALSE(PlanVideoDecoding(par, 320, 240, DecodeShortcuts{}).frameThreads);
+    avcodec_parameters_free(&par);
 }

@@ -266,6 +266,38 @@ TEST(EvcRun, VolumeIsLouderWithoutClippingOrSilent) {
     EXPECT_LT(VolumeOf(convert("quiet.wav", "0", "silent.mp3"), "max_volume:"), -80);
 }
 
+// Every size the command line accepts gives a file, grainy pictures too: where RealMedia cannot carry frames
+// that large, the nearest size that fits is taken before encoding starts, with one notice.
+TEST(EvcRun, EveryAcceptedSizeConverts) {
+    struct Case {
+        const char* input;
+        const char* size;
+        int width;
+        int height;
+        bool notice;
+    };
+    const std::vector<Case> cases = {
+        {"grain.mp4", "640x480", 640, 480, false},
+        {"grain.mp4", "1280x720", 1280, 720, false},
+        {"grain.mp4", "1920x1080", 1280, 720, true},
+        {"h264_aac.mp4", "16384x16384", 956, 956, true},
+    };
+    const std::string folder = FreshFolder("sizes");
+    for (const Case& c : cases) {
+        const std::string out = folder + "/" + c.size + ".rm";
+        const RunResult r = RunEvc({"-y", "-i", Media(c.input), "-s", c.size, "-t", "1", out});
+        ASSERT_EQ(r.exitCode, 0) << c.input << " " << c.size << "\n" << r.output;
+        const auto v = Probe(out, "v", "width,height");
+        EXPECT_EQ(Number(v, "width"), c.width) << c.size;
+        EXPECT_EQ(Number(v, "height"), c.height) << c.size;
+        const auto notice = r.output.find("notice: RealMedia cannot carry RealVideo 2 frames of ");
+        EXPECT_EQ(notice != std::string::npos, c.notice) << r.output;
+        if (c.notice) {
+            EXPECT_LT(notice, r.output.find('\r')) << "the notice comes before encoding starts";
+        }
+    }
+}
+
 // Everything in a folder, each entry with its kind and, for a file, its bytes: what a run must not change.
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
     std::map<std::string, std::string> entries;

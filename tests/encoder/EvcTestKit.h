@@ -166,6 +166,10 @@ inline const std::vector<MediaRecipe>& MediaRecipes() {
          "-f lavfi -i sine=f=440:sample_rate=44100:duration=8 -itsoffset 5 -f lavfi -i "
          "testsrc2=size=160x120:rate=25:duration=3 -map 0:a -map 1:v -c:v libx264 -preset ultrafast -c:a aac",
          true, true},
+        // Strong grain, kept exactly: far more detail per frame than the bitrate can pay for.
+        {"grain.mp4",
+         "-f lavfi -i testsrc2=size=320x240:rate=25,noise=alls=60:allf=t -t 1 -c:v libx264 -preset ultrafast -qp 0",
+         true, false},
         // Long enough to be stopped midway.
         {"long.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25 -t 20 -c:v libx264 -preset ultrafast", true, false},
     };

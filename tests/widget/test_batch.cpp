@@ -2,6 +2,7 @@
 // folder opening and power-off only recorded.
 #include "AdvanceSystem.h"
 #include "AppObjects.h"
+#include "Platform.h"
 #include "RzBmpButton.h"
 #include "SourceTreeList.h"
 #include "UnitCustomProc.h"
@@ -266,6 +267,33 @@ TEST_F(Batch, AnotherProgramsEncoderNeitherHoldsTheBatchNorIsStopped) {
     EXPECT_NE(App.Log().find("|Encoder error. ->" + a + " (exit status 143)\r\n"), std::string::npos);
     EXPECT_TRUE(IsAlive(other));
     EndForeignProgram(other);
+}
+
+// An encoder that a Stop cannot end (here: its signals go nowhere) is given up on, and the batch goes on to
+// its end instead of waiting for it for ever.
+TEST_F(Batch, AStopThatGivesUpOnTheEncoderStillEndsTheBatch) {
+    AddRow("a.avi");
+    AddRow("b.avi");
+    Script("record hang");
+    CommonLib->SendSignal = [](const Platform::TProcessInfo&, int) { return true; };
+    CommonLib->StopTimeoutMs = 1200;
+    ModalAnswerer<> answer({QMessageBox::Yes});
+    OnPause = [&](int ms) {
+        if (ms == 2000) QTimer::singleShot(500, &Progress, [&] { Progress.btnStop->click(); });
+    };
+    Convert();
+    CommonLib->SendSignal = nullptr;
+    CommonLib->StopTimeoutMs = 10000;
+    EXPECT_EQ(RunArguments().size(), 1u);
+    const std::string log = App.Log();
+    EXPECT_NE(log.find("|Stop encoder error. ->" + CommonLib->EncoderName), std::string::npos) << log;
+    EXPECT_TRUE(Main.isEnabled());
+    // The stand-in is still there; the test ends it.
+    for (const Platform::TProcessInfo& process : Platform::ListProcesses())
+        if (Platform::IsOwnChild(process) && process.ExePath == Encoder) {
+            ::kill(pid_t(process.Id), SIGKILL);
+            ::waitpid(pid_t(process.Id), nullptr, 0);
+        }
 }
 
 // The desktop asks the main window to close (title-bar menu, Alt+F4, taskbar) while a file converts.

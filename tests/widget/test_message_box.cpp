@@ -1,7 +1,10 @@
 // ShowMessageBox: the icon of each kind, the application title, one OK button; other kinds show nothing.
+#include "SkinPictures.h"
 #include "Unit_CommonLib.h"
 #include "modal_answerer.h"
+#include "shell_app_folder.h"
 
+#include <QStyle>
 #include <gtest/gtest.h>
 
 
@@ -23,4 +26,31 @@ TEST(MessageBox, ShowsEachKindWithItsIconTheTitleAndOneOkButton) {
         EXPECT_FALSE(lib.ShowMessageBox("nothing", kind));
         EXPECT_TRUE(answer.Seen.empty());
     }
+}
+
+TEST(MessageBox, EachKindCarriesTheIconDrawnForTheSkin) {
+    ShellAppFolder folder;
+    QStyle* before = QApplication::style();
+    const QString styleName = before->name();
+    const QPalette palette = QApplication::palette();
+    const QFont font = QApplication::font();
+    ApplyVantorelLook(*qApp);
+    const std::pair<QMessageBox::Icon, const char*> kinds[] = {{QMessageBox::Critical, "msgError"},
+                                                               {QMessageBox::Warning, "msgWarning"},
+                                                               {QMessageBox::Question, "msgQuestion"},
+                                                               {QMessageBox::Information, "msgInformation"}};
+    for (const auto& [icon, name] : kinds) {
+        const QPixmap drawn = LoadSkinPicture(QString::fromLatin1(name));
+        ASSERT_FALSE(drawn.isNull()) << name;
+        QMessageBox box(icon, QStringLiteral("Vantorel"), QStringLiteral("text"), QMessageBox::Ok);
+        const QImage shown = box.iconPixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage expected = drawn.scaled(box.iconPixmap().deviceIndependentSize().toSize(), Qt::KeepAspectRatio,
+                                             Qt::SmoothTransformation)
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(shown, expected) << name;
+    }
+    QApplication::setStyle(styleName);
+    QApplication::setPalette(palette);
+    QApplication::setFont(font);
 }

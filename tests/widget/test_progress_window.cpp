@@ -1,6 +1,7 @@
 // The progress window: its layout, the reset on show, the refresh through OnEncoderOutput, and both ways
 // of stopping.
 #include "AppObjects.h"
+#include "ElidedLabel.h"
 #include "RzBmpButton.h"
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
@@ -199,4 +200,72 @@ TEST_F(ProgressWindow, SkinShapesTheWindowByItsTransparentColour) {
     Window.SetSkin(QPixmap());
     EXPECT_TRUE(Window.mask().contains(QPoint(217, 100)));
     EXPECT_FALSE(Window.mask().contains(QPoint(0, 0)));
+}
+
+TEST_F(ProgressWindow, ShowsTheBatchPercentAndTimeLeftFromARecordedRun) {
+    // Two files of 100 s, their progress lines at the seconds they came.
+    double now = 0;
+    Window.EstimateClock = [&now] { return now; };
+    CustomProc->CurrentRow = 0;
+    CustomProc->RowCount = 2;
+    CustomProc->CutSecondsText = "100";
+    Window.show();
+    const auto line = [](int seconds) {
+        return "frame=  " + std::to_string(seconds * 25) + " q=4.5 size=     512kB time=" + std::to_string(seconds) +
+               ".00 bitrate= 419.4kbits/s    \r";
+    };
+    const struct {
+        double at;
+        int row;
+        int encoded;
+        const char* text;
+    } recorded[] = {
+        {0, 0, 0, "0% done"},
+        {10, 0, 20, "10% done, about 1 min 30 s left"},
+        {20, 0, 40, "20% done, about 1 min 20 s left"},
+        // The second file: its first line moves no bar.
+        {60, 1, 5, "50% done, about 1 min left"},
+        {80, 1, 50, "75% done, about 30 s left"},
+    };
+    for (const auto& r : recorded) {
+        if (r.row != CustomProc->CurrentRow) {
+            CustomProc->CurrentRow = r.row;
+            CustomProc->OutputChunkCount = 0;
+            Window.ProgressBar1->SetPosition(0);
+        }
+        now = r.at;
+        OnEncoderOutput(line(r.encoded));
+        EXPECT_EQ(Window.lblBatchEstimate->text().toStdString(), r.text) << r.at;
+    }
+    // A confirmed Stop clears it; showing the window again starts afresh.
+    ModalAnswerer<> yes({QMessageBox::Yes});
+    Window.btnStop1Click();
+    EXPECT_EQ(Window.lblBatchEstimate->text(), "");
+    Window.show();
+    EXPECT_EQ(Window.lblBatchEstimate->text(), "");
+    EXPECT_EQ(Window.lblBatchEstimate->geometry(), QRect(88, 162, 204, 15));
+    Window.hide();
+}
+
+TEST_F(ProgressWindow, LongNamesAndEncoderLinesGiveWayOnlyWhenPainted) {
+    const std::string path = "/home/user/Videos/Holidays 2026/A very long folder name indeed/clip-0042.avi";
+    CommonLib->ConvertParams.SourceFile = path;
+    Window.show();
+    const std::string chunk = "frame=  1132 q=4.5 size=     512kB time=45.28 bitrate= 419.4kbits/s speed=2.31x "
+                              "and a great deal more that the encoder printed on the same line\r";
+    OnEncoderOutput(chunk);
+    // The texts stay whole: the refresh reads the chunk back, the label holds the path.
+    EXPECT_EQ(Window.StatusPanelText(), chunk);
+    EXPECT_EQ(Window.lblCurFileName->text().toStdString(), path);
+    auto* name = qobject_cast<TElidedLabel*>(Window.lblCurFileName);
+    ASSERT_NE(name, nullptr);
+    const QString shownName = name->ShownText();
+    EXPECT_TRUE(shownName.contains(QChar(0x2026)));
+    EXPECT_TRUE(shownName.endsWith(QStringLiteral("/clip-0042.avi"))) << shownName.toStdString();
+    auto* line = Window.statState->findChild<TElidedLabel*>(QStringLiteral("StatusPanel"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->ShownText().startsWith(QStringLiteral("frame=  1132")));
+    EXPECT_TRUE(line->ShownText().endsWith(QChar(0x2026)));
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(line->ShownText()), line->contentsRect().width());
+    Window.hide();
 }
