@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -15,9 +16,11 @@
 #include <linux/ioprio.h>
 #include <malloc.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -136,7 +139,8 @@ bool IsOwnChild(const TProcessInfo& process) {
     return process.ParentId == uint32_t(::getpid());
 }
 
-bool SignalProcess(const TProcessInfo& process, int signal) {
+bool EndProcess(const TProcessInfo& process, TEndRequest request) {
+    const int signal = request == TEndRequest::Ask ? SIGTERM : SIGKILL;
     if (process.Id == 0 || process.Id == uint32_t(::getpid())) return false;
     // The id may have been reused since the list was taken: signal only the process that was listed.
     TProcessInfo now;
@@ -185,6 +189,91 @@ bool SpawnProcess(const TStringList& argv, const std::string& workingFolder, int
         return false;
     }
     return true;
+}
+
+std::string ExecutablePath() {
+    // The link names the executable itself, whatever the working folder is.
+    std::string path(PATH_MAX + 1, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0 || size_t(n) >= path.size()) {
+        if (n > 0) errno = ENAMETOOLONG;
+        return std::string();
+    }
+    path.resize(size_t(n));
+    return path;
+}
+
+namespace {
+
+void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+std::string DescribeEnd(int status) {
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status) == 0 ? std::string() : "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+    return "unknown end";
+}
+
+} // namespace
+
+bool StartCaptured(const TStringList& argv, const std::string& workingFolder, TCapturedProcess& process) {
+    process = TCapturedProcess();
+    // Pipe A is the program's standard input, which nothing is ever written to; pipe B takes both of its
+    // output streams. Our own ends are close-on-exec, so no other program inherits them.
+    int a[2], b[2];
+    if (::pipe2(a, O_CLOEXEC) != 0) return false;
+    if (::pipe2(b, O_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(a[0]), ::close(a[1]);
+        errno = error;
+        return false;
+    }
+    process.ChildInputFd = a[0], process.InputFd = a[1], process.OutputFd = b[0], process.ChildOutputFd = b[1];
+    // A burst that is an exact multiple of the block size must not leave the reader blocked on an empty pipe.
+    ::fcntl(process.OutputFd, F_SETFL, ::fcntl(process.OutputFd, F_GETFL) | O_NONBLOCK);
+    if (!SpawnProcess(argv, workingFolder, process.ChildInputFd, process.ChildOutputFd, process.Id)) {
+        const int error = errno;
+        CloseCaptured(process);
+        process.Id = -1;
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+int BytesWaiting(const TCapturedProcess& process) {
+    int waiting = 0;
+    if (process.OutputFd < 0 || ::ioctl(process.OutputFd, FIONREAD, &waiting) != 0) return 0;
+    return waiting;
+}
+
+long ReadOutput(TCapturedProcess& process, char* buffer, size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(process.OutputFd, buffer, size);
+        if (n < 0 && errno == EINTR) continue;
+        return long(n);
+    }
+}
+
+bool CollectEnd(TCapturedProcess& process) {
+    if (process.Ended) return true;
+    if (process.Id <= 0) return process.Ended = true;
+    int status = 0;
+    const pid_t done = ::waitpid(process.Id, &status, WNOHANG);
+    if (done == 0 || (done < 0 && errno == EINTR)) return false;
+    // Collected elsewhere already: it has ended, and how is no longer known.
+    process.EndText = done == process.Id ? DescribeEnd(status) : std::string();
+    return process.Ended = true;
+}
+
+void CloseCaptured(TCapturedProcess& process) {
+    CloseFd(process.ChildInputFd);
+    CloseFd(process.ChildOutputFd);
+    CloseFd(process.OutputFd);
+    CloseFd(process.InputFd);
 }
 
 TOpenFolderHandler SetOpenFolderHandler(TOpenFolderHandler handler) {

@@ -2,7 +2,6 @@
 
 #include "Application.h"
 
-#include "AdvanceSystem.h"
 #include "ElidedLabel.h"
 #include "RzBmpButton.h"
 #include "SkinPictures.h"
@@ -24,7 +23,6 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTreeWidget>
 #include <QWindow>
 
 #include <chrono>
@@ -63,13 +61,6 @@ template <typename T> T* Place(QWidget* parent, int left, int top, int width, in
     T* widget = new T(parent);
     widget->setGeometry(left, top, width, height);
     return widget;
-}
-
-// The row count of the main window's source list, or 0 when there is none.
-int32_t SourceRowCount() {
-    return FrmMainForm && FrmMainForm->dxTreeSourceFileInfo
-               ? FrmMainForm->dxTreeSourceFileInfo->topLevelItemCount()
-               : 0;
 }
 
 QString StatusDisplayText(const std::string& text) {
@@ -334,18 +325,15 @@ void TfrmConverting::actRefreshProgressExecute() {
         lblPersent->setText(QString::fromStdString(view.CountLine));
         lblPersent->adjustSize();
     }
-    Estimate.Update(EstimateClock(), CustomProc->CurrentRow, CustomProc->RowCount, ProgressBar1->Position(),
-                    ProgressBar1->Max());
+    // The percent is the batch bar's own figure, so the text and the bar always agree.
+    Estimate.Update(EstimateClock(), pbTotal->Position(), pbTotal->Max());
     lblBatchEstimate->setText(QString::fromStdString(Estimate.Text()));
 }
 
 void TfrmConverting::StopBatch() {
     hide();
     if (FrmMainForm) FrmMainForm->setEnabled(true);
-    if (CustomProc) {
-        CustomProc->CurrentRow = SourceRowCount();
-        CustomProc->StopRequested = true;
-    }
+    if (CustomProc) CustomProc->RequestStop();
 }
 
 void TfrmConverting::btnStop1Click() {
@@ -371,7 +359,6 @@ bool TfrmConverting::FormClose() {
 }
 
 void OnEncoderOutput(const std::string& chunk) {
-    ProcessMessages();
     if (!frmConverting) return;
     frmConverting->SetStatusPanelText(chunk);
     frmConverting->lblCurFileName->setText(
