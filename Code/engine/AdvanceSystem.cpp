@@ -81,6 +81,10 @@ bool TAdvanceSystem::Start(const std::string& commandLine, const std::string& ow
     return true;
 }
 
+void TAdvanceSystem::End(bool force) {
+    if (Running && !Ended) Platform::EndCaptured(Process, force ? Platform::TEndRequest::Force : Platform::TEndRequest::Ask);
+}
+
 void TAdvanceSystem::WaitForOutput(int milliseconds) {
     // Whichever comes first: output in the pipe or the end of the wait.
     Notifier->setEnabled(true);

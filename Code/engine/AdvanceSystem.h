@@ -1,7 +1,7 @@
 // TAdvanceSystem: runs the encoder once with its console output captured, chunk by chunk.
 #pragma once
 
-#include "ConversionBatch.h"
+#include "EncoderRunner.h"
 #include "EncoderMessage.h"
 #include "Platform.h"
 
@@ -27,6 +27,7 @@ class TAdvanceSystem : public TEncoderRunner {
     // reaches the callbacks from the event loop, pass by pass, until it has ended; nothing here waits.
     // False when a pipe or the start failed, and then no callback follows.
     bool Start(const std::string& commandLine, const std::string& ownProgram, TRunCallbacks callbacks) override;
+    void End(bool force) override;
 
     // As Start, but returns only when the run has ended. True when it started and ended; false when a
     // pipe or the start failed, and then the callback is never called. The batch never waits like this.

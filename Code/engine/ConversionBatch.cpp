@@ -78,7 +78,7 @@ bool TConversionBatch::Start(std::vector<TBatchRow> rows) {
     Stopping = false;
     Ending = false;
     Account = TBatchReport();
-    Guarded(&TConversionBatch::NextFile);
+    Guarded([this] { NextFile(); });
     return true;
 }
 
@@ -88,17 +88,37 @@ void TConversionBatch::RequestStop(bool programEnding) {
     Ending = Ending || programEnding;
 }
 
+void TConversionBatch::EndEncoder(bool force) {
+    if (Runner) Runner->End(force);
+}
+
+void TConversionBatch::Hold(bool held) {
+    Held = held;
+    if (held || !Deferred) return;
+    std::function<void()> step = std::move(Deferred);
+    Deferred = nullptr;
+    Later(0, std::move(step));
+}
+
 void TConversionBatch::After(int milliseconds, void (TConversionBatch::*step)()) {
     const int length = PauseLength ? PauseLength(milliseconds) : milliseconds;
+    Later(length, [this, step] { (this->*step)(); });
+}
+
+void TConversionBatch::Later(int milliseconds, std::function<void()> step) {
     const unsigned generation = Generation;
-    QTimer::singleShot(length < 0 ? 0 : length, this, [this, step, generation] {
-        if (generation == Generation && Running) Guarded(step);
+    QTimer::singleShot(milliseconds < 0 ? 0 : milliseconds, this, [this, step, generation] {
+        if (generation != Generation || !Running) return;
+        if (Held)
+            Deferred = step;
+        else
+            Guarded(step);
     });
 }
 
-void TConversionBatch::Guarded(void (TConversionBatch::*step)()) {
+void TConversionBatch::Guarded(const std::function<void()>& step) {
     try {
-        (this->*step)();
+        step();
     } catch (...) {
         if (Running) Finish(true);
         throw;
@@ -136,17 +156,8 @@ void TConversionBatch::StartEncoder() {
         if (generation == Generation) emit OutputChunk(chunk);
     };
     callbacks.Ended = [this, generation](const std::string& endText, const std::string& message) {
-        if (generation != Generation) return;
         // The runner has finished its work; the next step runs from the event loop, not inside it.
-        QTimer::singleShot(0, this, [this, generation, endText, message] {
-            if (generation != Generation || !Running) return;
-            try {
-                RunEnded(endText, message);
-            } catch (...) {
-                if (Running) Finish(true);
-                throw;
-            }
-        });
+        if (generation == Generation) Later(0, [this, endText, message] { RunEnded(endText, message); });
     };
     if (Runner->Start(Command.Line, Command.Params.EncoderPath, callbacks)) return;
     TAppFunc().WriteLog("Encoder start error. ->" + CurrentRow().Path);
@@ -194,6 +205,7 @@ void TConversionBatch::WaitForEncoders() {
 
 void TConversionBatch::Finish(bool byError) {
     ++Generation;
+    Deferred = nullptr;
     Running = false;
     Runner.reset();
     ReleaseReservedFile(Reserved);

@@ -5,6 +5,7 @@
 
 #include "BatchOutcome.h"
 #include "CommandLine.h"
+#include "EncoderRunner.h"
 #include "OutputReservation.h"
 
 #include <QObject>
@@ -45,25 +46,6 @@ std::string PrepareOutputFolderFor(const std::string& folderText);
 TFileCommand BuildFileCommand(const TBatchRow& row, const TConversionSettings& settings,
                               const std::string& encoderPath, TReservedFile& reserved);
 
-// What one encoder run tells the batch.
-struct TRunCallbacks {
-    std::function<void(const std::string& chunk)> Chunk;
-    // The run is over: "exit status 1", "signal 15", "not ended" or empty after a clean end; and the
-    // encoder's own message for a failure (its error line, else its last message line), possibly empty.
-    std::function<void(const std::string& endText, const std::string& message)> Ended;
-};
-
-// Runs the encoder once. The platform's captured process is the real one; tests hand in a fake.
-class TEncoderRunner {
-  public:
-    virtual ~TEncoderRunner() = default;
-    // Starts the line (ownProgram: our encoder's path, run exactly when the line begins with it). Chunks
-    // and then the end reach the callbacks later, from the event loop. False when it could not start;
-    // then no callback follows.
-    virtual bool Start(const std::string& commandLine, const std::string& ownProgram, TRunCallbacks callbacks) = 0;
-};
-
-
 class TConversionBatch : public QObject {
     Q_OBJECT
   public:
@@ -95,6 +77,13 @@ class TConversionBatch : public QObject {
     // a running encoder (StopEncoder); the batch then winds down through its pauses. programEnding: the
     // program ends after it, so the pause after the run is skipped.
     void RequestStop(bool programEnding = false);
+    // Asks the current file's encoder to end (force: ends it at once), for a caller without the process
+    // utilities of the windows' Stop.
+    void EndEncoder(bool force = false);
+
+    // While held, the batch takes no step: a run's end and the end of a pause wait until it is let go.
+    // The windows' Stop holds it while it ends the encoder, so that its own log lines come first.
+    void Hold(bool held);
 
     bool IsRunning() const { return Running; }
     bool IsStopRequested() const { return Stopping; }
@@ -125,14 +114,18 @@ class TConversionBatch : public QObject {
     void Finish(bool byError);
     // Runs `step` after a fixed pause, on a timer.
     void After(int milliseconds, void (TConversionBatch::*step)());
+    // Runs `step` from the event loop after the given time, unless the batch has ended or moved on.
+    void Later(int milliseconds, std::function<void()> step);
     // Runs a step; an error breaks the batch off (reported as ended) and goes on to the error report.
-    void Guarded(void (TConversionBatch::*step)());
+    void Guarded(const std::function<void()>& step);
 
     std::vector<TBatchRow> Rows;
     int Index = -1;
     bool Running = false;
     bool Stopping = false;
     bool Ending = false;
+    bool Held = false;
+    std::function<void()> Deferred;
     TFileCommand Command;
     TReservedFile Reserved;
     std::unique_ptr<TEncoderRunner> Runner;

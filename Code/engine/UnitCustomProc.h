@@ -88,7 +88,7 @@ class TCustomProc {
     void PauseVideo();
     // Unloads the file and shows the logo; nothing when the graph is not active.
     void StopVideo();
-    // End minus start of the row whose file name matches (letter case ignored); 0 when none matches.
+    // End minus start of the row whose file name matches exactly; 0 when none matches.
     int32_t GetCutSeconds(const std::string& fileName) const;
 };
 

@@ -1,4 +1,4 @@
-// Processes and system: finding and stopping the encoder, opening a folder, powering off, memory.
+// Processes: finding and stopping the encoder; privileges and memory.
 #include "AdvanceSystem.h"
 #include "Platform.h"
 #include "Unit_AppFunc.h"
@@ -148,20 +148,6 @@ bool TCommonLib::EnableDebugPrivilege() {
 
 void TCommonLib::EnableShutdownPrivilege() {
     EnablePrivilege(0, "SeShutdownPrivilege", true);
-}
-
-void TCommonLib::OpenFolderInExplorer(const std::string& folder) {
-    Platform::OpenFolder(folder);
-}
-
-bool TCommonLib::PowerOff() {
-    EnableShutdownPrivilege();
-    return Platform::PowerOff();
-}
-
-void TCommonLib::ShutdownComputer() {
-    EnableShutdownPrivilege();
-    PowerOff();
 }
 
 void TCommonLib::TrimWorkingSet() {

@@ -63,6 +63,21 @@ template <typename T> T* Place(QWidget* parent, int left, int top, int width, in
     return widget;
 }
 
+// The batch takes no step while a Stop is asked about and ends its encoder, so that the stop's own log
+// lines come first.
+class THeldBatch {
+  public:
+    THeldBatch() { Hold(true); }
+    ~THeldBatch() { Hold(false); }
+    THeldBatch(const THeldBatch&) = delete;
+    THeldBatch& operator=(const THeldBatch&) = delete;
+
+  private:
+    static void Hold(bool held) {
+        if (CustomProc && CustomProc->Batch) CustomProc->Batch->Hold(held);
+    }
+};
+
 QString StatusDisplayText(const std::string& text) {
     // One line in the bar: carriage returns and line ends show as blanks.
     QString display = QString::fromStdString(text);
@@ -337,6 +352,8 @@ void TfrmConverting::StopBatch() {
 }
 
 void TfrmConverting::btnStop1Click() {
+    // The batch waits for the answer: the file asked about is the file the answer stops.
+    const THeldBatch held;
     if (!AskYesNo("Are you sure you want to stop the work ? ")) return;
     StopBatch();
     if (CommonLib) {
@@ -352,6 +369,7 @@ void TfrmConverting::btnStop1Click() {
 }
 
 bool TfrmConverting::FormClose() {
+    const THeldBatch held;
     if (!AskYesNo("Are you sure to stop processing ?")) return false;
     StopBatch();
     if (CommonLib) CommonLib->StopEncoder(CommonLib->ConvertParams.EncoderPath);

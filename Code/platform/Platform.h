@@ -66,6 +66,8 @@ int BytesWaiting(const TCapturedProcess& process);
 long ReadOutput(TCapturedProcess& process, char* buffer, size_t size);
 // Collects the program's end without waiting; true once it has ended (EndText then says how).
 bool CollectEnd(TCapturedProcess& process);
+// Asks the started program to end, or ends it by force; false when it has ended already.
+bool EndCaptured(const TCapturedProcess& process, TEndRequest request);
 // Closes every pipe end; the program itself is left alone.
 void CloseCaptured(TCapturedProcess& process);
 

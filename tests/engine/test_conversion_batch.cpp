@@ -3,6 +3,7 @@
 #include "engine_support.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -111,8 +112,14 @@ class ConversionBatch : public ::testing::Test {
 
     void RunToEnd(std::vector<TBatchRow> rows) {
         ASSERT_TRUE(Batch.Start(std::move(rows)));
-        for (int i = 0; i < 10000 && Batch.IsRunning(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        WaitForEnd();
+    }
+
+    void WaitForEnd() {
+        QElapsedTimer clock;
+        clock.start();
+        while (Batch.IsRunning() && clock.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         ASSERT_FALSE(Batch.IsRunning());
     }
 
@@ -189,8 +196,7 @@ TEST_F(ConversionBatch, WaitsForItsEncodersWithPollsAndTakesNoSecondStartMeanwhi
     Batch.EncoderStillRunning = [&] { return ++polls <= 3; };
     ASSERT_TRUE(Batch.Start({Row("a.avi")}));
     EXPECT_FALSE(Batch.Start({Row("b.avi")}));
-    for (int i = 0; i < 1000 && Batch.IsRunning(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    WaitForEnd();
     EXPECT_EQ(Pauses, (std::vector<int>{2000, 3000, 100, 100, 100}));
     EXPECT_EQ(Runs.Lines.size(), 1u);
 }
@@ -217,4 +223,28 @@ TEST_F(ConversionBatch, AnEmptyListEndsAtOnceWithAnEmptyReport) {
     EXPECT_EQ(Signals, std::vector<std::string>{"finished"});
     EXPECT_TRUE(Report.Files.empty());
     EXPECT_EQ(App.Log(), "");
+}
+
+// The platform's captured process as the runner: a batch without windows ends its own encoder on a stop.
+TEST_F(ConversionBatch, WithTheRealRunnerAStopEndsTheEncoderItStarted) {
+    Batch.EncoderName = UniqueProcessName("vtbatch");
+    InstallStub(App.Path, Batch.EncoderName);
+    Batch.MakeRunner = nullptr;
+    Batch.EncoderStillRunning = nullptr;
+    ::setenv("ENGINE_STUB_SCRIPT", "on-term progress:600 hang", 1);
+    bool asked = false;
+    QObject::connect(&Batch, &TConversionBatch::OutputChunk, [&](const std::string&) {
+        if (asked) return;
+        asked = true;
+        Batch.RequestStop();
+        Batch.EndEncoder();
+    });
+    RunToEnd({Row("a.avi"), Row("b.avi")});
+    ::unsetenv("ENGINE_STUB_SCRIPT");
+    EXPECT_TRUE(asked);
+    ASSERT_EQ(Report.Files.size(), 2u);
+    EXPECT_EQ(Report.Files[0].Outcome, TFileOutcome::Stopped);
+    EXPECT_EQ(Report.Files[1].Outcome, TFileOutcome::NotReached);
+    EXPECT_EQ(LogMessages(App.Log()).back(), "Encoder stopped. ->" + App.Path + "clips/a.avi");
+    EXPECT_EQ(TSysFunc().IsProcessRunning(Batch.EncoderName), 0u);
 }

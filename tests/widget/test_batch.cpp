@@ -551,3 +551,56 @@ TEST_F(Batch, ErrorInsideTheBatchGivesTheWindowsBackBeforeTheErrorReport) {
     Convert();
     EXPECT_EQ(RunArguments().size(), 1u);
 }
+
+// Files added after a confirmed Stop, while the stopped batch winds down, only wait in the list; Convert is
+// unavailable until the batch has ended and then converts them.
+TEST_F(Batch, FilesAddedAfterAStopWaitAndConvertWorksOnceTheBatchHasEnded) {
+    const std::string a = AddRow("a.avi");
+    AddRow("b.avi");
+    Script("record on-term progress:600 hang");
+    ModalAnswerer<> answer({QMessageBox::Yes});
+    // The pause after the stopped run lasts a while here, so that the user can act during the wind-down.
+    CustomProc->PauseLength = [this](int ms) {
+        Pauses.push_back({ms, Progress.isVisible(), Main.isEnabled()});
+        if (ms == 2000 && Pauses.size() == 1)
+            QTimer::singleShot(300, &Progress, [&] { Progress.btnStop->click(); });
+        return ms == 3000 ? 600 : 0;
+    };
+    bool triedDuringWindDown = false;
+    std::vector<std::string> added;
+    QTimer::singleShot(700, &Main, [&] {
+        ASSERT_TRUE(CustomProc->BatchRunning);
+        for (const char* name : {"c.avi", "d.avi", "e.avi"})
+            added.push_back(AddRow(name));
+        EXPECT_TRUE(Main.isEnabled());
+        EXPECT_FALSE(Main.btnConvert->isEnabled());
+        Main.btnConvertClick();
+        triedDuringWindDown = true;
+    });
+    Convert();
+    ASSERT_TRUE(triedDuringWindDown);
+    ASSERT_EQ(answer.Seen.size(), 1u);
+    // Only the first file's encoder ever ran; the added files got no line, no mark and no window.
+    EXPECT_EQ(RunArguments().size(), 1u);
+    const std::string log = App.Log();
+    for (size_t i = 0; i < added.size(); ++i) {
+        EXPECT_EQ(log.find(added[i]), std::string::npos) << added[i];
+        EXPECT_FALSE(TSourceTreeList::HasMark(Main.dxTreeSourceFileInfo->topLevelItem(int(i) + 2))) << added[i];
+    }
+    EXPECT_EQ(PauseLengths(), (std::vector<int>{2000, 3000}));
+    EXPECT_FALSE(Progress.isVisible());
+    EXPECT_TRUE(Main.isEnabled());
+    EXPECT_TRUE(Main.btnConvert->isEnabled());
+    EXPECT_NE(log.find("|Encoder stopped. ->" + a + "\r\n"), std::string::npos) << log;
+    ASSERT_EQ(Desktop().Notifications.size(), 1u);
+    EXPECT_EQ(Desktop().Notifications[0].first, "Conversion stopped");
+    EXPECT_EQ(Desktop().Notifications[0].second, "0 files converted, 0 failed, 2 not converted.");
+
+    // Once it has ended, Convert takes the whole list, the added files included.
+    Script("record output");
+    CustomProc->PauseLength = [](int) { return 0; };
+    Convert();
+    EXPECT_EQ(RunArguments().size(), 6u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(TSourceTreeList::MarkOf(Main.dxTreeSourceFileInfo->topLevelItem(i)), TFileOutcome::Done) << i;
+}

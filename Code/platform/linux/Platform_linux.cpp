@@ -1,10 +1,5 @@
 #include "Platform.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDesktopServices>
-#include <QUrl>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -81,31 +76,6 @@ std::string ReadExePath(const std::string& folder) {
     static const std::string deleted = " (deleted)";
     if (path.size() > deleted.size() && path.ends_with(deleted)) path.resize(path.size() - deleted.size());
     return path;
-}
-
-bool RealOpenFolder(const std::string& folder) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
-}
-
-bool RealPowerOff() {
-    // Asks the login manager for an ordinary power-off: programs are asked to end, nothing is forced, and
-    // the desktop may ask the user for permission.
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"));
-    call << true;
-    const QDBusMessage reply = QDBusConnection::systemBus().call(call);
-    return reply.type() == QDBusMessage::ReplyMessage;
-}
-
-TOpenFolderHandler& OpenFolderHandler() {
-    static TOpenFolderHandler handler = RealOpenFolder;
-    return handler;
-}
-
-TPowerOffHandler& PowerOffHandler() {
-    static TPowerOffHandler handler = RealPowerOff;
-    return handler;
 }
 
 } // namespace
@@ -269,31 +239,17 @@ bool CollectEnd(TCapturedProcess& process) {
     return process.Ended = true;
 }
 
+bool EndCaptured(const TCapturedProcess& process, TEndRequest request) {
+    // Not yet collected, so the id is still this program's child and no other process.
+    if (process.Ended || process.Id <= 0) return false;
+    return ::kill(process.Id, request == TEndRequest::Ask ? SIGTERM : SIGKILL) == 0;
+}
+
 void CloseCaptured(TCapturedProcess& process) {
     CloseFd(process.ChildInputFd);
     CloseFd(process.ChildOutputFd);
     CloseFd(process.OutputFd);
     CloseFd(process.InputFd);
-}
-
-TOpenFolderHandler SetOpenFolderHandler(TOpenFolderHandler handler) {
-    TOpenFolderHandler previous = OpenFolderHandler();
-    OpenFolderHandler() = handler ? std::move(handler) : TOpenFolderHandler(RealOpenFolder);
-    return previous;
-}
-
-TPowerOffHandler SetPowerOffHandler(TPowerOffHandler handler) {
-    TPowerOffHandler previous = PowerOffHandler();
-    PowerOffHandler() = handler ? std::move(handler) : TPowerOffHandler(RealPowerOff);
-    return previous;
-}
-
-bool OpenFolder(const std::string& folder) {
-    return OpenFolderHandler()(folder);
-}
-
-bool PowerOff() {
-    return PowerOffHandler()();
 }
 
 bool LowerPriority(pid_t pid) {
