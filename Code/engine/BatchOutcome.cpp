@@ -1,16 +1,13 @@
 #include "BatchOutcome.h"
 
+#include "TextOps.h"
+
 namespace {
 
 constexpr size_t kNamesShown = 8;
 
 std::string Plural(size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-std::string FileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace
@@ -53,7 +50,7 @@ TBatchNotice BatchNotice(const TBatchReport& report) {
     for (const TFileResult& r : report.Files) {
         if (r.Outcome == TFileOutcome::Done) ++done;
         if (r.Outcome == TFileOutcome::Stopped || r.Outcome == TFileOutcome::NotReached) ++notConverted;
-        if (r.Outcome == TFileOutcome::Failed) failed.push_back(FileNameOf(r.Path));
+        if (r.Outcome == TFileOutcome::Failed) failed.push_back(FileNamePart(r.Path));
     }
     TBatchNotice notice;
     notice.Summary = report.StopRequested ? "Conversion stopped"

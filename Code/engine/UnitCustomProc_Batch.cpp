@@ -25,11 +25,6 @@ constexpr int kFileColumn = 1;
 constexpr int kStartColumn = 4;
 constexpr int kEndColumn = 5;
 
-TFrmMainForm* MainForm() {
-    if (!FrmMainForm) throw std::logic_error("The main window does not exist yet");
-    return FrmMainForm;
-}
-
 std::string Cell(const QTreeWidgetItem* row, int column) {
     return row->text(column).toStdString();
 }

@@ -32,27 +32,13 @@ TProcessKey KeyOf(const Platform::TProcessInfo& process) {
     return {process.Id, process.StartTime};
 }
 
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-std::string FileNamePart(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The kernel keeps only the first 15 characters of a program's name.
 bool NameMatches(const Platform::TProcessInfo& process, const std::string& name) {
     if (name.empty()) return false;
-    if (SameNameIgnoringCase(FileNamePart(process.ExePath), name)) return true;
-    if (SameNameIgnoringCase(process.Name, name)) return true;
-    if (SameNameIgnoringCase(process.ExePath, name)) return true;
-    return name.size() > 15 && SameNameIgnoringCase(process.Name, name.substr(0, 15));
+    if (SameAsciiTextIgnoringCase(FileNamePart(process.ExePath), name)) return true;
+    if (SameAsciiTextIgnoringCase(process.Name, name)) return true;
+    if (SameAsciiTextIgnoringCase(process.ExePath, name)) return true;
+    return name.size() > 15 && SameAsciiTextIgnoringCase(process.Name, name.substr(0, 15));
 }
 
 // Our own running processes with that name that a stop has not given up on, in the order listed.

@@ -38,13 +38,6 @@ bool IsAscii(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
 }
 
-bool SameAsciiTextIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 bool IsValidUtf8(const std::string& text) {
     return QUtf8StringView(text.data(), qsizetype(text.size())).isValidUtf8();
 }
@@ -62,11 +55,11 @@ bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
     return decode(a).compare(decode(b), Qt::CaseInsensitive) == 0;
 }
 
-[[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName, int error) {
+} // namespace
+
+void ThrowFileError(const std::string& what, const std::string& fileName, int error) {
     throw EFileError(what + " \"" + fileName + "\": " + std::strerror(error));
 }
-
-} // namespace
 
 TIniFile32::TIniFile32(const std::string& fileName) : FileName(fileName) {
     // Opened without blocking, so that a pipe or a device in the file's place cannot stall the program.

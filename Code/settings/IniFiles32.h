@@ -11,6 +11,8 @@ class EFileError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+// Throws EFileError: what + " \"<file name>\": " + the system's reason for the error number.
+[[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName, int error);
 
 class TIniFile32 {
   public:

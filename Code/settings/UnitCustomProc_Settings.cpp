@@ -16,15 +16,6 @@
 
 namespace {
 
-const char* const ProfileFile = "UserProfileInfo.ini";
-const char* const CounterFile = "UserProfileCount.ini";
-const char* const SettingsFile = "UserSettings.ini";
-
-TFrmMainForm* MainForm() {
-    if (!FrmMainForm) throw std::logic_error("The main window does not exist yet");
-    return FrmMainForm;
-}
-
 // The six option combos in the order of a profile's fields.
 std::array<QComboBox*, OptionFieldCount> ProfileCombos(const TfrmOption* form) {
     return {form->cbbVideoSize,    form->cbbFramerate,     form->cbbVideoBitrate,

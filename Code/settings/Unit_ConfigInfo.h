@@ -10,6 +10,11 @@
 #include <stdexcept>
 #include <string>
 
+// The three settings files in the Config folder.
+inline constexpr const char* ProfileFile = "UserProfileInfo.ini";
+inline constexpr const char* CounterFile = "UserProfileCount.ini";
+inline constexpr const char* SettingsFile = "UserSettings.ini";
+
 // An option list: its item texts followed by the decimal text of the item selected after filling.
 using TOptionList = TStringList;
 

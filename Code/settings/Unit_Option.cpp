@@ -25,8 +25,6 @@ TfrmOption* frmOption = nullptr;
 
 namespace {
 
-const char* const ProfileFile = "UserProfileInfo.ini";
-
 QLabel* Caption(QWidget* parent, const char* text, int left, int top) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
     label->move(left, top);

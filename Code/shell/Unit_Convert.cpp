@@ -37,6 +37,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <stdexcept>
+
 TFrmMainForm* FrmMainForm = nullptr;
 
 namespace {
@@ -328,6 +330,11 @@ void TFrmMainForm::FormShow() {
 void TFrmMainForm::FormResize() { setMinimumSize(686, 511); }
 
 std::function<void()> TFrmMainForm::EndApplication;
+
+TFrmMainForm* MainForm() {
+    if (!FrmMainForm) throw std::logic_error("The main window does not exist yet");
+    return FrmMainForm;
+}
 
 void TFrmMainForm::FormClose() {
     if (CustomProc) CustomProc->StopVideo();

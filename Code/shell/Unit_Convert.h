@@ -156,3 +156,5 @@ class TFrmMainForm : public QWidget {
 };
 
 extern TFrmMainForm* FrmMainForm;
+// The main window; a programming error (std::logic_error) when it does not exist yet.
+TFrmMainForm* MainForm();

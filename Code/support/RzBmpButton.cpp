@@ -53,6 +53,9 @@ void TRzBmpButton::paintEvent(QPaintEvent*) {
     if (!picture->isNull()) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // A button made unavailable by itself (not just with its window) and without a picture for it
+        // shows its usual picture faded, so that a click that would do nothing is not invited.
+        if (!isEnabled() && Disabled.isNull() && testAttribute(Qt::WA_ForceDisabled)) painter.setOpacity(0.4);
         painter.drawPixmap(rect(), *picture);
     } else {
         // No pictures yet: an ordinary push button with the label.

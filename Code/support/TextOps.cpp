@@ -251,3 +251,14 @@ int32_t TimeTextToSecondsLenient(const std::string& text) {
     };
     return ClampSeconds(whole(fields[0]) * 3600 + whole(fields[1]) * 60 + whole(fields[2]));
 }
+
+std::string FileNamePart(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool SameAsciiTextIgnoringCase(const std::string& a, const std::string& b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}

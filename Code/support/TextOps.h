@@ -36,3 +36,8 @@ void SetDecimalSeparatorForTesting(char separator);
 
 // Drops leading and trailing characters with codes 32 and below.
 std::string TrimControl(const std::string& text);
+
+// The name after the last "/" of a path (the whole text when it has none).
+std::string FileNamePart(const std::string& path);
+// Equal when the letters A to Z are taken without their case; every other byte compares exactly.
+bool SameAsciiTextIgnoringCase(const std::string& a, const std::string& b);

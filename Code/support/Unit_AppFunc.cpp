@@ -28,11 +28,6 @@ std::string ExecutableFolder() {
     return path.substr(0, path.rfind('/') + 1);
 }
 
-std::string FileNamePart(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The long time format without its time-zone part ("t" outside quoted text), as the log has always shown.
 QString LongTimeFormat(const QLocale& locale) {
     const QString format = locale.timeFormat(QLocale::LongFormat);
@@ -44,10 +39,6 @@ QString LongTimeFormat(const QLocale& locale) {
         result += c;
     }
     return result.trimmed();
-}
-
-[[noreturn]] void ThrowLogError(const std::string& what, const std::string& path, int error) {
-    throw EFileError(what + " \"" + path + "\": " + std::strerror(error));
 }
 
 } // namespace
@@ -75,7 +66,7 @@ void TAppFunc::WriteLog(const std::string& message) const {
     // One entry is one line, whatever the message holds (a file name may carry a line break).
     const std::string line = "Osmerin Soft " + LogTimestamp() + "|" + EscapeLineBreaks(message) + "\r\n";
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) ThrowLogError("Cannot open file", path, errno);
+    if (fd < 0) ThrowFileError("Cannot open file", path, errno);
     size_t done = 0;
     while (done < line.size()) {
         const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
@@ -83,11 +74,11 @@ void TAppFunc::WriteLog(const std::string& message) const {
         if (n <= 0) {
             const int error = n < 0 ? errno : ENOSPC;
             ::close(fd);
-            ThrowLogError("Cannot write file", path, error);
+            ThrowFileError("Cannot write file", path, error);
         }
         done += size_t(n);
     }
-    if (::close(fd) != 0) ThrowLogError("Cannot write file", path, errno);
+    if (::close(fd) != 0) ThrowFileError("Cannot write file", path, errno);
 }
 
 std::string TStrFunc::GetLastPart(const std::string& text, const std::string& delimiter) const {

@@ -1,15 +1,15 @@
 // The notification at the end of a batch, on a private session bus (the test runs under dbus-run-session)
 // with a stand-in for the desktop's notification service.
-#include "batch_wait.h"
 #include "AppObjects.h"
+#include "batch_wait.h"
 #include "BatchReport.h"
+#include "engine_support.h"
 #include "Platform.h"
-#include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
 #include "Unit_Convert.h"
 #include "Unit_Converting.h"
 #include "Unit_Option.h"
-#include "engine_support.h"
+#include "UnitCustomProc.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -165,6 +165,28 @@ TEST_F(NotificationBus, WithoutANotificationServiceTheBatchEndsAsAlways) {
     NotificationService late({QStringLiteral("body")});
     QTest::qWait(500);
     EXPECT_TRUE(late.Seen.empty());
+}
+
+// The power-off ends the program: the notice must be out before it is asked for.
+TEST_F(NotificationBus, WithShutdownCheckedTheNoticeGoesOutBeforeThePowerOff) {
+    NotificationService service({QStringLiteral("body")});
+    ASSERT_TRUE(service.Registered);
+    AddRows({"a.avi"});
+    Main.chkShutdown->setChecked(true);
+    size_t seenAtPowerOff = 99;
+    Platform::SetPowerOffHandler([&] {
+        seenAtPowerOff = service.Seen.size();
+        return true;
+    });
+    int ended = 0;
+    CustomProc->EndProgram = [&] { ++ended; };
+    Convert();
+    QTRY_COMPARE_WITH_TIMEOUT(ended, 1, 5000);
+    EXPECT_EQ(seenAtPowerOff, 1u);
+    CustomProc->EndProgram = nullptr;
+    Platform::SetPowerOffHandler([] { return true; });
+    Main.chkShutdown->setChecked(false);
+    Progress.hide();
 }
 
 int main(int argc, char** argv) {
