@@ -54,7 +54,8 @@ TAdvanceSystem::~TAdvanceSystem() {
     Platform::CloseCaptured(Process);
 }
 
-bool TAdvanceSystem::Start(const std::string& commandLine, const std::string& ownProgram, TRunCallbacks callbacks) {
+bool TAdvanceSystem::Start(const std::string& commandLine, const std::string& ownProgram,
+                           TRunCallbacks callbacks) {
     if (Running) return false;
     Failure.clear();
     Output.Clear();
@@ -82,7 +83,8 @@ bool TAdvanceSystem::Start(const std::string& commandLine, const std::string& ow
 }
 
 void TAdvanceSystem::End(bool force) {
-    if (Running && !Ended) Platform::EndCaptured(Process, force ? Platform::TEndRequest::Force : Platform::TEndRequest::Ask);
+    if (Running && !Ended)
+        Platform::EndCaptured(Process, force ? Platform::TEndRequest::Force : Platform::TEndRequest::Ask);
 }
 
 void TAdvanceSystem::WaitForOutput(int milliseconds) {

@@ -1,8 +1,8 @@
 // TAdvanceSystem: runs the encoder once with its console output captured, chunk by chunk.
 #pragma once
 
-#include "EncoderRunner.h"
 #include "EncoderMessage.h"
+#include "EncoderRunner.h"
 #include "Platform.h"
 
 #include <QSocketNotifier>
@@ -26,7 +26,8 @@ class TAdvanceSystem : public TEncoderRunner {
     // Starts the command line (split into arguments, no shell) in the application folder. Its output
     // reaches the callbacks from the event loop, pass by pass, until it has ended; nothing here waits.
     // False when a pipe or the start failed, and then no callback follows.
-    bool Start(const std::string& commandLine, const std::string& ownProgram, TRunCallbacks callbacks) override;
+    bool Start(const std::string& commandLine, const std::string& ownProgram,
+               TRunCallbacks callbacks) override;
     void End(bool force) override;
 
     // As Start, but returns only when the run has ended. True when it started and ended; false when a

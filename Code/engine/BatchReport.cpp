@@ -47,4 +47,6 @@ void FinishBatchReport(const TBatchReport& report, std::function<void()> whenSen
     SendDesktopNotification(notice.Summary, notice.Body, std::move(whenSent));
 }
 
-const std::vector<TFileResult>& BatchResults() { return LastReport().Files; }
+const std::vector<TFileResult>& BatchResults() {
+    return LastReport().Files;
+}

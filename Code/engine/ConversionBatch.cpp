@@ -24,8 +24,8 @@ std::string PrepareOutputFolderFor(const std::string& folderText) {
     return folder;
 }
 
-TFileCommand BuildFileCommand(const TBatchRow& row, const TConversionSettings& s, const std::string& encoderPath,
-                              TReservedFile& reserved) {
+TFileCommand BuildFileCommand(const TBatchRow& row, const TConversionSettings& s,
+                              const std::string& encoderPath, TReservedFile& reserved) {
     TFileCommand command;
     TConvertParameterStruct& p = command.Params;
     p.TrimArg = MakeTrimArg(row.StartText, row.CutSecondsText);
@@ -192,8 +192,8 @@ void TConversionBatch::EndFile(const TEncoderRun& run) {
 }
 
 void TConversionBatch::WaitForEncoders() {
-    const bool running = EncoderStillRunning ? EncoderStillRunning()
-                                             : TSysFunc().IsProcessRunning(EncoderName) != 0;
+    const bool running =
+        EncoderStillRunning ? EncoderStillRunning() : TSysFunc().IsProcessRunning(EncoderName) != 0;
     if (running) {
         After(WaitPollMs, &TConversionBatch::WaitForEncoders);
         return;

@@ -5,6 +5,7 @@
 
 #include "BatchOutcome.h"
 #include "CommandLine.h"
+#include "ConversionSettings.h"
 #include "EncoderRunner.h"
 #include "OutputReservation.h"
 
@@ -22,22 +23,14 @@ struct TBatchRow {
     std::string CutSecondsText; // the cut's length in whole seconds as decimal text; empty for no cut
 };
 
-// The conversion settings one file is encoded with, read when that file's turn comes.
-struct TConversionSettings {
-    int OutputType = 0; // 0 RealMedia video, 1 MP3 audio (the output type list's order)
-    // The selected item texts of the eight options; an empty text stands for no selection.
-    std::string VideoBitrate, VideoSize, FrameRate, Aspect, AudioBitrate, Volume, AudioChannels, SampleRate;
-    std::string OutputFolder; // as the user gave it; a missing final "/" is added
-};
-
 // One file's command line and the parameters it was made of.
 struct TFileCommand {
     TConvertParameterStruct Params;
     std::string Line; // empty when no line could be made for the output type
 };
 
-// The output folder with its final "/", created with its parents if missing. Logs "Output directory <folder>",
-// or "Output directory error. -><folder>" when it is not there afterwards.
+// The output folder with its final "/", created with its parents if missing. Logs "Output directory
+// <folder>", or "Output directory error. -><folder>" when it is not there afterwards.
 std::string PrepareOutputFolderFor(const std::string& folderText);
 
 // The command line of one file. Logs the output folder line, or "Create convert parameter failure." for an

@@ -19,7 +19,8 @@ class TEncoderRunner {
     // Starts the line (ownProgram: our encoder's path, run exactly when the line begins with it). Chunks
     // and then the end reach the callbacks later, from the event loop. False when it could not start;
     // then no callback follows.
-    virtual bool Start(const std::string& commandLine, const std::string& ownProgram, TRunCallbacks callbacks) = 0;
+    virtual bool Start(const std::string& commandLine, const std::string& ownProgram,
+                       TRunCallbacks callbacks) = 0;
     // Asks the running encoder to end (force: ends it at once); its end then reaches the callbacks.
     virtual void End(bool force) { (void)force; }
 };

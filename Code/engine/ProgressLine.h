@@ -19,10 +19,12 @@ constexpr int AudioFieldsNeeded = 4;
 constexpr const char* UnknownSeconds = "10000000000";
 
 // One line ending in "\r". kilobytes is the output written so far, rounded up; kbits the bitrate.
-inline std::string Video(int frames, double quality, int kilobytes, double seconds, double kbits, double speed) {
+inline std::string Video(int frames, double quality, int kilobytes, double seconds, double kbits,
+                         double speed) {
     char line[256];
-    std::snprintf(line, sizeof line, "frame=%5d q=%.1f size=%8dkB time=%.1f bitrate=%6.1fkbits/s speed=%.2fx\r",
-                  frames, quality, kilobytes, seconds, kbits, speed);
+    std::snprintf(line, sizeof line,
+                  "frame=%5d q=%.1f size=%8dkB time=%.1f bitrate=%6.1fkbits/s speed=%.2fx\r", frames, quality,
+                  kilobytes, seconds, kbits, speed);
     return line;
 }
 

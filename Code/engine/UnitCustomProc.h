@@ -76,6 +76,10 @@ class TCustomProc {
     TConversionSettings ReadConversionSettings() const;
     // A confirmed Stop: no further file starts. programEnding: the program ends when the batch has.
     void RequestStop(bool programEnding = false);
+    // Hands the batch its settings reader and hooks, and shows what it reports in these windows.
+    void ConnectBatch(class TFrmMainForm* main, QTreeWidget* list, class TfrmConverting* progress);
+    // A file's turn has come: the fields above take its values.
+    void FileStarted(int index);
     // The batch has ended: the after-batch actions, the notification, the windows given back.
     void BatchFinished(class TFrmMainForm* main, const TBatchReport& report);
 

@@ -9,9 +9,6 @@
 #include "Unit_Converting.h"
 #include "Unit_Option.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -42,12 +39,6 @@ std::string CutSecondsOf(const QTreeWidgetItem* row) {
     const int64_t start = CommonLib->TimeTextToSeconds(Cell(row, kStartColumn));
     const int64_t end = CommonLib->TimeTextToSeconds(Cell(row, kEndColumn));
     return std::to_string(end - start);
-}
-
-// The text of the selected item; empty when nothing is selected.
-std::string SelectedText(const QComboBox* combo) {
-    const int index = combo->currentIndex();
-    return index < 0 || index >= combo->count() ? std::string() : combo->itemText(index).toStdString();
 }
 
 TfrmConverting* ProgressWindow() {
@@ -85,23 +76,15 @@ std::string TCustomProc::GetRowCutSecondsText(const std::string& file) {
 }
 
 std::string TCustomProc::PrepareOutputFolder() {
-    return PrepareOutputFolderFor(MainForm()->edtOutputFolder->text().toStdString());
+    return PrepareOutputFolderFor(MainForm()->OutputFolderText());
 }
 
 TConversionSettings TCustomProc::ReadConversionSettings() const {
-    const TfrmOption* options = EnsureOptionForm();
-    TConversionSettings s;
-    s.OutputType = MainForm()->cbbOutputFiletype->currentIndex();
-    s.VideoBitrate = SelectedText(options->cbbVideoBitrate);
-    s.VideoSize = SelectedText(options->cbbVideoSize);
-    s.FrameRate = SelectedText(options->cbbFramerate);
-    s.Aspect = SelectedText(options->cbbAspectratio);
-    s.AudioBitrate = SelectedText(options->cbbAudioBitrate);
-    s.Volume = SelectedText(options->cbbAudioVolumeGain);
-    s.AudioChannels = SelectedText(options->cbbAudioChannels);
-    s.SampleRate = SelectedText(options->cbbAudioSample);
-    s.OutputFolder = MainForm()->edtOutputFolder->text().toStdString();
-    return s;
+    TConversionSettings settings;
+    settings.OutputType = MainForm()->OutputTypeIndex();
+    settings.OutputFolder = MainForm()->OutputFolderText();
+    EnsureOptionForm()->ReadOptionTexts(settings);
+    return settings;
 }
 
 std::string TCustomProc::BuildCommandLine(const std::string& file) {
@@ -144,8 +127,14 @@ void TCustomProc::ConvertAll(QTreeWidget* list) {
     std::vector<TBatchRow> rows = TakeBatchRows(list);
     RowCount = int32_t(rows.size());
     BeginBatchReport(list);
-    TfrmConverting* progress = ProgressWindow();
+    ConnectBatch(main, list, ProgressWindow());
+    BatchRunning = true;
+    main->SetConvertAvailable(false);
+    // An error (an unwritable log) ends the batch at once and goes on to the error report.
+    Batch->Start(std::move(rows));
+}
 
+void TCustomProc::ConnectBatch(TFrmMainForm* main, QTreeWidget* list, TfrmConverting* progress) {
     if (!Batch) Batch = new TConversionBatch;
     // Each batch gets its own connections, so that a list or window of an earlier one is never touched.
     QObject::disconnect(Batch, nullptr, nullptr, nullptr);
@@ -158,15 +147,8 @@ void TCustomProc::ConvertAll(QTreeWidget* list) {
     Batch->EncoderName = CommonLib->EncoderName;
     Batch->PauseLength = PauseLength;
     QObject::connect(Batch, &TConversionBatch::FileStarted, progress, [this, main, progress](int index) {
-        const TBatchRow& row = Batch->CurrentRow();
-        CurrentRow = index;
-        CommandLine = Batch->CurrentCommand().Line;
-        CommonLib->ConvertParams = Batch->CurrentCommand().Params;
-        CutStartText = row.StartText;
-        CutSecondsText = row.CutSecondsText;
-        OutputChunkCount = 0;
-        progress->ProgressBar1->SetPosition(0);
-        progress->show();
+        FileStarted(index);
+        progress->ShowForFile();
         main->setEnabled(false);
     });
     QObject::connect(Batch, &TConversionBatch::OutputChunk, progress, &OnEncoderOutput);
@@ -174,11 +156,16 @@ void TCustomProc::ConvertAll(QTreeWidget* list) {
                      [list](int, const TFileResult& result) { ReportFileEnd(list, result); });
     QObject::connect(Batch, &TConversionBatch::Finished, main,
                      [this, main](const TBatchReport& report) { BatchFinished(main, report); });
+}
 
-    BatchRunning = true;
-    main->SetConvertAvailable(false);
-    // An error (an unwritable log) ends the batch at once and goes on to the error report.
-    Batch->Start(std::move(rows));
+void TCustomProc::FileStarted(int index) {
+    const TBatchRow& row = Batch->CurrentRow();
+    CurrentRow = index;
+    CommandLine = Batch->CurrentCommand().Line;
+    CommonLib->ConvertParams = Batch->CurrentCommand().Params;
+    CutStartText = row.StartText;
+    CutSecondsText = row.CutSecondsText;
+    OutputChunkCount = 0;
 }
 
 void TCustomProc::BatchFinished(TFrmMainForm* main, const TBatchReport& report) {
@@ -194,9 +181,9 @@ void TCustomProc::BatchFinished(TFrmMainForm* main, const TBatchReport& report) 
         main->FormClose();
         return;
     }
-    if (main->chkShowOutputDirectory->isChecked())
+    if (main->ShowOutputFolderWhenDone())
         CommonLib->OpenFolderInExplorer(CommonLib->ConvertParams.OutputFolder);
-    if (!main->chkShutdown->isChecked()) {
+    if (!main->ShutdownWhenDone()) {
         FinishBatchReport(report);
         RestoreWindows();
         return;

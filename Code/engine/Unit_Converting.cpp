@@ -314,6 +314,11 @@ void TfrmConverting::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void TfrmConverting::ShowForFile() {
+    ProgressBar1->SetPosition(0);
+    show();
+}
+
 void TfrmConverting::FormShow() {
     lblCurFileName->setText(
         QString::fromStdString(CommonLib ? CommonLib->ConvertParams.SourceFile : std::string()));

@@ -83,6 +83,8 @@ class TfrmConverting : public QWidget {
     // Pictures/btnStop_up, _hot and _down.png from the application folder when it is made.
     void SetSkin(const QPixmap& picture);
 
+    // A file's turn has come: its bar starts at 0 and the window is (or stays) shown.
+    void ShowForFile();
     void FormShow();
     void actRefreshProgressExecute();
     void btnStop1Click();

@@ -1,6 +1,7 @@
 #include "Unit_Option.h"
 
 #include "ComboFit.h"
+#include "ConversionSettings.h"
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
 #include "Unit_Convert.h"
@@ -309,4 +310,24 @@ std::string ComboCurrentName(const QComboBox* combo) {
     const int index = combo->currentIndex();
     if (index >= 0 && combo->currentText() == combo->itemText(index)) return ComboItemName(combo, index);
     return combo->currentText().toStdString();
+}
+
+namespace {
+
+std::string SelectedText(const QComboBox* combo) {
+    const int index = combo->currentIndex();
+    return index < 0 || index >= combo->count() ? std::string() : combo->itemText(index).toStdString();
+}
+
+} // namespace
+
+void TfrmOption::ReadOptionTexts(TConversionSettings& s) const {
+    s.VideoBitrate = SelectedText(cbbVideoBitrate);
+    s.VideoSize = SelectedText(cbbVideoSize);
+    s.FrameRate = SelectedText(cbbFramerate);
+    s.Aspect = SelectedText(cbbAspectratio);
+    s.AudioBitrate = SelectedText(cbbAudioBitrate);
+    s.Volume = SelectedText(cbbAudioVolumeGain);
+    s.AudioChannels = SelectedText(cbbAudioChannels);
+    s.SampleRate = SelectedText(cbbAudioSample);
 }

@@ -17,6 +17,9 @@ class TfrmOption : public QDialog {
     explicit TfrmOption(QWidget* parent = nullptr);
     ~TfrmOption() override;
 
+    // The selected item texts of the eight options, for the conversion settings (empty: none selected).
+    void ReadOptionTexts(struct TConversionSettings& settings) const;
+
     QLabel* lblCustomProfile = nullptr;
     QComboBox* cbbCustomProfile = nullptr;
     QPushButton* btnAdd = nullptr;

@@ -111,6 +111,12 @@ class TFrmMainForm : public QWidget {
     void btnConvertClick();
     // Convert is shown unavailable while a batch runs or winds down after a stop.
     void SetConvertAvailable(bool available);
+    // What the batch reads of this window: the output type and folder for each file, and at its end
+    // whether to show the output folder and to switch the computer off.
+    int OutputTypeIndex() const;
+    std::string OutputFolderText() const;
+    bool ShowOutputFolderWhenDone() const;
+    bool ShutdownWhenDone() const;
     void tmrClearMemoryTimer();
 
     // --- Source list and preview handlers ---

@@ -5,6 +5,10 @@
 #include "RzBmpButton.h"
 #include "Unit_CommonLib.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
 void TFrmMainForm::btnConvertClick() {
     // A stopped batch may still be finishing its waits: Convert is unavailable until it has ended.
     if (CustomProc->BatchRunning) return;
@@ -20,6 +24,14 @@ void TFrmMainForm::btnConvertClick() {
 }
 
 void TFrmMainForm::SetConvertAvailable(bool available) { btnConvert->setEnabled(available); }
+
+int TFrmMainForm::OutputTypeIndex() const { return cbbOutputFiletype->currentIndex(); }
+
+std::string TFrmMainForm::OutputFolderText() const { return edtOutputFolder->text().toStdString(); }
+
+bool TFrmMainForm::ShowOutputFolderWhenDone() const { return chkShowOutputDirectory->isChecked(); }
+
+bool TFrmMainForm::ShutdownWhenDone() const { return chkShutdown->isChecked(); }
 
 void TFrmMainForm::tmrClearMemoryTimer() {
     if (CommonLib) CommonLib->TrimWorkingSet();

@@ -100,14 +100,16 @@ class ConversionBatch : public ::testing::Test {
         Settings.OutputFolder = Out;
     }
 
-    TBatchRow Row(const std::string& name, const std::string& start = "00:00:00", const std::string& cut = "5") {
+    TBatchRow Row(const std::string& name, const std::string& start = "00:00:00",
+                  const std::string& cut = "5") {
         return {App.Path + "clips/" + name, start, cut};
     }
 
     std::string Line(const std::string& name, const std::string& output, const std::string& cut = "5") const {
         return App.Path + "evc -y -i \"" + App.Path + "clips/" + name +
                "\" -vcodec rv20 -b 768 -s 320x240 -r 25 -aspect 4:3 -ab 128 -vol 200 -ac 2 -ar 44100 -ss "
-               "00:00:00 -t " + cut + " \"" + Out + "/" + output + "\"";
+               "00:00:00 -t " +
+               cut + " \"" + Out + "/" + output + "\"";
     }
 
     void RunToEnd(std::vector<TBatchRow> rows) {
@@ -137,7 +139,8 @@ class ConversionBatch : public ::testing::Test {
 } // namespace
 
 TEST_F(ConversionBatch, ConvertsFailsAndStopsWithItsSignalsLinesLogAndReport) {
-    Runs.Scripts["b.avi"] = {{"evc: error: cannot read the input\n"}, "exit status 1", "cannot read the input"};
+    Runs.Scripts["b.avi"] = {
+        {"evc: error: cannot read the input\n"}, "exit status 1", "cannot read the input"};
     Runs.Scripts["c.avi"] = {{"frame=1 q=1 size=1kB time=1.0 bitrate=1\r"}, "", "", true};
     // The stop comes while c's encoder runs; the runner then reports the end the stop brought about.
     Runs.OnHang = [this] {
@@ -146,11 +149,11 @@ TEST_F(ConversionBatch, ConvertsFailsAndStopsWithItsSignalsLinesLogAndReport) {
     };
     RunToEnd({Row("a.avi"), Row("b.avi"), Row("c.avi", "00:00:00", "90"), Row("d.avi")});
 
-    EXPECT_EQ(Signals, (std::vector<std::string>{
-                           "started 0", "ended 0 Converted.", "started 1",
-                           "chunk evc: error: cannot read the input\n",
-                           "ended 1 Failed: cannot read the input (exit status 1)", "started 2",
-                           "chunk frame=1 q=1 size=1kB time=1.0 bitrate=1\r", "ended 2 Stopped.", "finished"}));
+    EXPECT_EQ(Signals,
+              (std::vector<std::string>{
+                  "started 0", "ended 0 Converted.", "started 1", "chunk evc: error: cannot read the input\n",
+                  "ended 1 Failed: cannot read the input (exit status 1)", "started 2",
+                  "chunk frame=1 q=1 size=1kB time=1.0 bitrate=1\r", "ended 2 Stopped.", "finished"}));
     EXPECT_EQ(Runs.Lines, (std::vector<std::string>{Line("a.avi", "a.rm"), Line("b.avi", "b.rm"),
                                                     Line("c.avi", "c.rm", "90")}));
     // The settings were read once per file, when its turn came; never for the file not reached.

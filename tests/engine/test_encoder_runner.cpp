@@ -128,3 +128,22 @@ TEST(EncoderRunner, ProgramPathWithBlanksAndArgumentsWithQuotesArriveExactly) {
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(ReadFile(record), "-y\n-i\n/clips/say \"hi\" \\\\ a\\b\\\n-vcodec\nrv20\n/out/x y.rm\n\n");
 }
+
+// The reason a failed run gives is the encoder's error line, even when more output followed it than the
+// last block that reached the window.
+TEST(EncoderRunner, TheMessageIsTheErrorLineWhereverInTheOutputItCame) {
+    const struct {
+        std::string script;
+        const char* message;
+    } cases[] = {
+        {R"("say:evc: error: unknown option -q\n" burst:3000 exit:2)", "unknown option -q"},
+        {R"("say:evc: error: first\n" burst:1500 "say:evc: error: second\n" exit:1)", "second"},
+        {R"("say:Input #0\nkilled by the watchdog\n" exit:1)", "killed by the watchdog"},
+    };
+    for (const auto& c : cases) {
+        TAdvanceSystem runner;
+        ASSERT_TRUE(runner.RunCaptured(StubPath() + " " + c.script, {})) << c.script;
+        EXPECT_NE(runner.FailureText(), "") << c.script;
+        EXPECT_EQ(runner.MessageText(), c.message) << c.script;
+    }
+}
