@@ -137,7 +137,7 @@ TEST(EncoderRunner, TheMessageIsTheErrorLineWhereverInTheOutputItCame) {
         const char* message;
     } cases[] = {
         {R"("say:evc: error: unknown option -q\n" burst:3000 exit:2)", "unknown option -q"},
-        {R"("say:evc: error: first\n" burst:1500 "say:evc: error: second\n" exit:1)", "second"},
+        {R"("say:evc: error: first\n" burst:1500 "say:\nevc: error: second\n" exit:1)", "second"},
         {R"("say:Input #0\nkilled by the watchdog\n" exit:1)", "killed by the watchdog"},
     };
     for (const auto& c : cases) {
