@@ -78,5 +78,7 @@ extern "C" void ShowAboutForm(void* application, TSoftInfoRecord info) {
     layout->addLayout(row, 1);
     layout->addWidget(buttons);
     box.setFixedWidth(430);
+    // The wrapped lines take the height they need at this width, so nothing is left empty above OK.
+    if (const int height = box.heightForWidth(box.width()); height > 0) box.setFixedHeight(height);
     box.exec();
 }
