@@ -509,10 +509,9 @@ TEST_F(Batch, ChosenUserProfileDecidesTheOptionsWhateverTheCombosShow) {
     Options.cbbVideoSize->setCurrentIndex(2);
     Options.cbbAspectratio->setCurrentIndex(0);
     const std::string line = CustomProc->BuildCommandLine(a);
-    EXPECT_NE(line.find(" -vcodec rv20 -b 1000 -s 160x112 -r 15 -aspect " +
-                        Options.cbbAspectratio->itemText(0).toStdString() +
-                        " -ab 192 -vol 200 -ac 1 -ar 22050 "),
-              std::string::npos)
+    EXPECT_NE(
+        line.find(" -vcodec rv20 -b 1000 -s 160x112 -r 15 -aspect 4:3 -ab 192 -vol 200 -ac 1 -ar 22050 "),
+        std::string::npos)
         << line;
     EXPECT_EQ(Options.cbbVideoSize->currentIndex(), 0);
 }
@@ -541,4 +540,26 @@ TEST_F(Batch, ErrorInsideTheBatchGivesTheWindowsBackBeforeTheErrorReport) {
     Main.dxTreeSourceFileInfo->topLevelItem(0)->setText(4, "00:00:00");
     Convert();
     EXPECT_EQ(RunArguments().size(), 1u);
+}
+
+// With a blank in the application folder's path, the line's unquoted program path could also be read as a
+// shorter program followed by arguments. The batch names its own encoder to the runner, so that exactly
+// that file runs, even with a program where the shorter reading points.
+TEST_F(Batch, OurEncoderRunsWhenTheApplicationFolderHoldsABlank) {
+    const std::string folder = App.Path + "my apps/";
+    std::filesystem::create_directories(folder);
+    CommonLib->ExeFolder = folder;
+    Encoder = InstallStub(folder, CommonLib->EncoderName);
+    const std::string decoy = App.Path + "my", decoyRan = App.Path + "decoy-ran";
+    std::ofstream(decoy) << "#!/bin/sh\necho \"$@\" >>'" << decoyRan << "'\n";
+    std::filesystem::permissions(decoy, std::filesystem::perms::owner_all);
+    const std::string a = AddRow("a.avi");
+
+    Convert();
+
+    EXPECT_FALSE(std::filesystem::exists(decoyRan)) << ReadFile(decoyRan);
+    ASSERT_EQ(RunArguments().size(), 1u);
+    EXPECT_EQ(RunArguments()[0].front(), "-y");
+    EXPECT_TRUE(std::filesystem::exists(Out + "/a.rm"));
+    EXPECT_EQ(LogMessages(App.Log())[1], "parameter: " + Line(a, Out + "/a.rm"));
 }
