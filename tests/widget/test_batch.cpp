@@ -469,8 +469,10 @@ TEST_F(Batch, EachTakenRowIsMarkedAndOneNotificationNamesTheFailedFile) {
 TEST_F(Batch, CommandLineFollowsTheRowTheSettingsAndTheFilesAlreadyThere) {
     const std::string a = AddRow("a.avi", "00:01:00", "00:01:00");
     const std::string out = Out + "/";
-    // Equal times give -t 0.
-    EXPECT_EQ(CustomProc->BuildCommandLine(a), Line(a, out + "a.rm", "0", "00:01:00"));
+    // Equal times carry no length: the encoder refuses "-t 0", and the part runs to the file's end.
+    const std::string equal = Line(a, out + "a.rm", "0", "00:01:00");
+    EXPECT_EQ(CustomProc->BuildCommandLine(a),
+              equal.substr(0, equal.find(" -t 0 ")) + " \"" + out + "a.rm\"");
     EXPECT_EQ(CustomProc->CutStartText, "00:01:00");
     EXPECT_EQ(CustomProc->CutSecondsText, "0");
 
@@ -482,7 +484,7 @@ TEST_F(Batch, CommandLineFollowsTheRowTheSettingsAndTheFilesAlreadyThere) {
     Main.dxTreeSourceFileInfo->topLevelItem(0)->setText(5, "00:00:30");
     EXPECT_EQ(CustomProc->BuildCommandLine(a), Encoder + " -y -i \"" + a +
                                                    "\" -acodec aac -vn -ab 128 -vol 200 -ac 2 -ar 44100 -ss "
-                                                   "00:01:00 -t -30 \"" +
+                                                   "00:01:00 \"" +
                                                    out + "a_1.mp3\"");
     EXPECT_EQ(CommonLib->ConvertParams.OutputExt, ".mp3");
     EXPECT_EQ(CommonLib->ConvertParams.OutputFolder, out);
@@ -496,7 +498,7 @@ TEST_F(Batch, CommandLineFollowsTheRowTheSettingsAndTheFilesAlreadyThere) {
 
     // Two rows differing only in letter case are two files: each converts with its own cut.
     const std::string upper = AddRow("A.avi", "00:00:02", "00:00:09");
-    EXPECT_NE(CustomProc->BuildCommandLine(a).find(" -ss 00:01:00 -t -30 "), std::string::npos);
+    EXPECT_NE(CustomProc->BuildCommandLine(a).find(" -ss 00:01:00 \""), std::string::npos);
     EXPECT_NE(CustomProc->BuildCommandLine(upper).find(" -ss 00:00:02 -t 7 "), std::string::npos);
 }
 

@@ -1,6 +1,6 @@
 // What keeps the process utilities and the runner to our own live encoders: an ended child that is not yet
 // collected, a process id taken over by another process, a stop by the encoder's full path, and a program
-// that writes without end.
+// that writes without end. And what keeps the program from having a session bus started for it.
 #include "AdvanceSystem.h"
 #include "Platform.h"
 #include "Unit_AppFunc.h"
@@ -14,9 +14,15 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 
 using namespace engine_test;
 
@@ -160,4 +166,48 @@ TEST(RunnerAgainstAnEndlessWriter, PassesChunksKeepsEventsFlowingAndEndsWithTheP
     // Each chunk is followed by half a second in which the windows paint and take clicks.
     EXPECT_GE(ticks, 3);
     EXPECT_EQ(runner.FailureText(), "signal 15");
+}
+
+// Without a session bus nothing may connect to one: a connection attempt would launch a daemon that
+// outlives the program. The end-to-end test checks that on a real display.
+TEST(SessionBus, OnlyAnAddressOrTheRuntimeSocketCountsAndWithoutOneNoneIsNamed) {
+    const auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const std::optional<std::string> address = saved("DBUS_SESSION_BUS_ADDRESS"),
+                                     runtime = saved("XDG_RUNTIME_DIR");
+    TempAppFolder folder;
+    ::setenv("XDG_RUNTIME_DIR", folder.Path.c_str(), 1);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+
+    EXPECT_FALSE(Platform::HasSessionBus());
+    Platform::KeepWithoutSessionBus();
+    EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "disabled:");
+    EXPECT_FALSE(Platform::HasSessionBus());
+
+    // A bus the session names, or the socket in the runtime folder, is left as it is.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus", 1);
+    Platform::KeepWithoutSessionBus();
+    EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "unix:path=/run/user/1000/bus");
+    EXPECT_TRUE(Platform::HasSessionBus());
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    const std::string path = folder.Path + "bus";
+    std::snprintf(where.sun_path, sizeof where.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&where), sizeof where), 0);
+    EXPECT_TRUE(Platform::HasSessionBus());
+    Platform::KeepWithoutSessionBus();
+    EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+    ::close(socket);
+
+    for (const auto& [name, value] :
+         {std::pair{"DBUS_SESSION_BUS_ADDRESS", address}, std::pair{"XDG_RUNTIME_DIR", runtime}}) {
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
 }
