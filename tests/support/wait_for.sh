@@ -27,11 +27,11 @@ runsBelow() {
 # The ids of running programs called $2, $3, ... whose environment names $1 as HOME: what was started on
 # behalf of a test that gave its program a home folder of its own.
 startedFor() {
-    local home=$1 pid
+    local home=$1 pid name
     shift
     for name in "$@"; do
         for pid in $(pgrep -x "$name"); do
-            tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "HOME=$home" && echo "$pid"
+            { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "HOME=$home" && echo "$pid"
         done
     done
     return 0
