@@ -99,9 +99,9 @@ int64_t DropPredictor::Slot(int64_t rel) const {
     return av_rescale_q_rnd(rel, base_, outBase_, AV_ROUND_NEAR_INF);
 }
 
-bool DropPredictor::Dropped(const AVPacket* pkt) const {
+bool DropPredictor::Dropped(const AVPacket* pkt, int64_t shift) const {
     if (!enabled_ || !pkt || pkt->pts == AV_NOPTS_VALUE) return false;
-    const int64_t rel = pkt->pts - startPts_;
+    const int64_t rel = pkt->pts - shift - startPts_;
     if (rel < 0) return true;
     const int64_t duration = pkt->duration > 0 ? pkt->duration : frameDuration_;
     return Slot(rel) == Slot(rel + duration);
@@ -124,9 +124,9 @@ std::string ShortcutNote(const AVCodecContext* dec, const DropPredictor& drops) 
     return "";
 }
 
-void ApplySkip(AVCodecContext* dec, const DropPredictor& drops, const AVPacket* pkt) {
+void ApplySkip(AVCodecContext* dec, const DropPredictor& drops, const AVPacket* pkt, int64_t shift) {
     if (!drops.Enabled()) return;
-    dec->skip_frame = drops.Dropped(pkt) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    dec->skip_frame = drops.Dropped(pkt, shift) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
 }
 
 } // namespace evc

@@ -46,7 +46,8 @@ class DropPredictor {
     bool Enabled() const { return enabled_; }
     // Whether the source has more frames than the output, so that some are thrown away on the way.
     bool ThinsTheRate() const;
-    bool Dropped(const AVPacket* pkt) const;
+    // `shift`: what the decoder subtracts from the packet's timestamp (the jumps it closed).
+    bool Dropped(const AVPacket* pkt, int64_t shift = 0) const;
 
   private:
     int64_t Slot(int64_t rel) const;
@@ -65,6 +66,6 @@ DropPredictor PlanFrameSkipping(const AVStream* stream, AVRational outRate, int6
 std::string ShortcutNote(const AVCodecContext* dec, const DropPredictor& drops);
 
 // Sets the decoder to skip the packet's frame, if unreferenced, when the predictor says it is thrown away.
-void ApplySkip(AVCodecContext* dec, const DropPredictor& drops, const AVPacket* pkt);
+void ApplySkip(AVCodecContext* dec, const DropPredictor& drops, const AVPacket* pkt, int64_t shift);
 
 } // namespace evc

@@ -61,6 +61,9 @@ class MediaInput {
     int64_t StartTime() const;
     // The file opened by OpenFile (-1 otherwise).
     int Fd() const { return fd_.fd; }
+    // Why a file named inside the input was refused ("" when none was).
+    const std::string& NestedError() const { return nestedError_; }
+    void RefuseNested(const std::string& path, const std::string& why);
 
   private:
     bool Finish(AVFormatContext* ctx, const char* url, AVDictionary** opts, std::string& error);
@@ -74,6 +77,7 @@ class MediaInput {
     InputPtr ctx_;
     int video_ = -1;
     int audio_ = -1;
+    std::string nestedError_;
 };
 
 struct DecoderSettings {

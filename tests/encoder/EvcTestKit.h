@@ -170,6 +170,15 @@ inline const std::vector<MediaRecipe>& MediaRecipes() {
         {"grain.mp4",
          "-f lavfi -i testsrc2=size=320x240:rate=25,noise=alls=60:allf=t -t 1 -c:v libx264 -preset ultrafast -qp 0",
          true, false},
+        // Noise over the whole of a 1280x720 picture: more than a RealMedia packet at any quantizer.
+        {"noise720.mp4",
+         "-f lavfi -i testsrc2=size=1280x720:rate=25,noise=alls=100:allf=t -t 0.4 -c:v libx264 -preset ultrafast -qp 0",
+         true, false},
+        // One video frame 600 s late in a stream whose timestamps may jump (MPEG-TS).
+        {"jump.ts",
+         "-f lavfi -i testsrc2=size=320x240:rate=25:duration=4 -f lavfi -i sine=duration=4 -vf "
+         "setpts=PTS+if(eq(N\\,40)\\,600/TB\\,0) -c:v mpeg4 -c:a mp2 -f mpegts",
+         true, true},
         // Long enough to be stopped midway.
         {"long.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25 -t 20 -c:v libx264 -preset ultrafast", true, false},
     };
