@@ -1,6 +1,7 @@
-// Decoding no more than the output needs: a reduced picture size where the decoder offers one, no loop
-// filter on pictures nothing refers to when the picture shrinks a lot, and no decoding of frames that the
-// cut or the frame-rate change throws away.
+// Decoding no more than the output needs: no loop filter on pictures nothing refers to when the picture
+// shrinks a lot, and no decoding of frames that the cut or the frame-rate change throws away. Both leave the
+// output within a few hundredths of a dB of the full decode; decoding at a reduced size did not (up to 7 dB
+// less on camera footage at 160x112), so every picture is decoded at full size.
 #pragma once
 
 #include "EvcMedia.h"
@@ -15,19 +16,13 @@ extern "C" {
 namespace evc {
 
 // The shortcuts in use. The environment variable EVC_FULL_DECODE turns them off: "1" or "all" every one,
-// or a comma-separated list of "lowres", "skip" and "loopfilter", so that a run can be compared with the
-// full decode.
+// or a comma-separated list of "skip" and "loopfilter", so that a run can be compared with the full decode.
 struct DecodeShortcuts {
-    bool lowres = true;
     bool skipDropped = true;
     bool skipLoopFilter = true;
 };
 DecodeShortcuts ParseFullDecode(const char* text);
 DecodeShortcuts ShortcutsFromEnvironment();
-
-// The reduced-size step (0: full size) for a decoder that offers up to `maxLowres`: only when the picture
-// is at most half the source both ways, and then the smallest decoded picture still at least as large.
-int ChooseLowres(int maxLowres, int srcWidth, int srcHeight, int outWidth, int outHeight);
 
 // The decoder settings for a video stream scaled to `outWidth` x `outHeight`.
 DecoderSettings PlanVideoDecoding(const AVCodecParameters* par, int outWidth, int outHeight,

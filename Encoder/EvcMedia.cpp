@@ -194,9 +194,6 @@ CodecPtr OpenDecoder(const AVStream* stream, const DecoderSettings& settings, st
     // Bidirectional frames are never used as references by most encoders, so skipping their loop filter
     // leaves no trail in the frames after them.
     if (settings.skipLoopFilter) dec->skip_loop_filter = AVDISCARD_BIDIR;
-    if (settings.lowres > 0 && codec->max_lowres > 0) {
-        dec->lowres = settings.lowres < codec->max_lowres ? settings.lowres : codec->max_lowres;
-    }
     if (settings.maxPixels > 0) dec->max_pixels = settings.maxPixels;
     ret = avcodec_open2(dec.get(), codec, nullptr);
     if (ret < 0) {

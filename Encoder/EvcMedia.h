@@ -83,7 +83,6 @@ class MediaInput {
 struct DecoderSettings {
     int threads = 0;          // 0: as many as suit the machine
     bool skipLoopFilter = false;
-    int lowres = 0;           // 1 halves, 2 quarters the decoded size where the decoder offers it
     int maxPixels = 0;        // refuse larger pictures (0: no limit)
     bool frameThreads = true; // false: threads share the slices of one picture, no picture of their own
 };
