@@ -25,6 +25,7 @@ extern "C" {
 #include <system_error>
 #include <fcntl.h>
 #include <memory>
+#include <pthread.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -269,6 +270,9 @@ int OpenDecoders(Conversion& c) {
         c.video = std::make_unique<StreamWork>(true);
         c.video->in = ic->streams[c.input.VideoIndex()];
         const AVCodecParameters* par = c.video->in->codecpar;
+        // Up to 720p a few decoded pictures may wait for the filter, so that the two threads hand over in
+        // bursts; larger ones wait one at a time.
+        if (static_cast<int64_t>(par->width) * par->height <= int64_t{1280} * 720) c.video->decoded.SetCapacity(3);
         const DecoderSettings ds = PlanVideoDecoding(par, c.box.width, c.box.height, c.shortcuts);
         c.video->dec = OpenDecoder(c.video->in, ds, error);
         if (!c.video->dec && error == AvErrorText(AVERROR(ENOMEM))) {
@@ -406,6 +410,9 @@ int OpenOutput(Conversion& c) {
     }
     c.oc->pb = c.outIo.get();
     c.oc->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // The writer would otherwise flush its buffer after every packet: one system call per frame, for a file
+    // that no one reads before it is complete.
+    c.oc->flush_packets = 0;
     const int ret = avformat_write_header(c.oc.get(), nullptr);
     if (ret < 0) {
         c.oc.reset();
@@ -524,7 +531,8 @@ void WriteLoop(Conversion& c) {
     auto lastPrint = Clock::now();
     while (true) {
         bool ended = false;
-        std::optional<PacketPtr> item = sh.mux.PopFor(std::chrono::milliseconds(100), ended);
+        // The writer need not hurry: it wakes for a handful of packets at a time.
+        std::optional<PacketPtr> item = sh.mux.PopFor(std::chrono::milliseconds(100), ended, 8);
         if (item) {
             AVPacket* pkt = item->get();
             const bool isVideo = c.video && pkt->stream_index == c.video->out->index;
@@ -592,8 +600,10 @@ void RunLoops(Conversion& c) {
     sh.producers = static_cast<int>(c.streams.size());
 
     // A thread that cannot start, or memory that runs out, ends the run with its reason like any failure.
-    auto guarded = [&sh](std::function<void()> body) {
-        return [&sh, body]() {
+    auto guarded = [&sh](const char* name, std::function<void()> body) {
+        return [&sh, name, body]() {
+            // Named, so that per-thread figures (top -H, perf) tell the stages apart.
+            pthread_setname_np(pthread_self(), name);
             try {
                 body();
             } catch (const std::bad_alloc&) {
@@ -609,11 +619,11 @@ void RunLoops(Conversion& c) {
             const std::string& nested = c.input.NestedError();
             return nested.empty() ? nested : "cannot read the input \"" + c.o.input + "\": " + nested;
         };
-        threads.emplace_back(guarded([ic, &sh, &c, refusal] { ReadLoop(ic, sh, c.streams, refusal); }));
+        threads.emplace_back(guarded("evc-read", [ic, &sh, &c, refusal] { ReadLoop(ic, sh, c.streams, refusal); }));
         for (StreamWork* s : c.streams) {
-            threads.emplace_back(guarded([s, &sh] { DecodeLoop(*s, sh); }));
-            threads.emplace_back(guarded([s, &sh] { FilterLoop(*s, sh); }));
-            threads.emplace_back(guarded([s, &sh] { EncodeLoop(*s, sh); }));
+            threads.emplace_back(guarded(s->video ? "evc-vdecode" : "evc-adecode", [s, &sh] { DecodeLoop(*s, sh); }));
+            threads.emplace_back(guarded(s->video ? "evc-vfilter" : "evc-afilter", [s, &sh] { FilterLoop(*s, sh); }));
+            threads.emplace_back(guarded(s->video ? "evc-vencode" : "evc-aencode", [s, &sh] { EncodeLoop(*s, sh); }));
         }
         WriteLoop(c);
     } catch (const std::system_error& e) {
