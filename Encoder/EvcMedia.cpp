@@ -172,6 +172,16 @@ int64_t MediaInput::StartTime() const {
     return ctx_->start_time;
 }
 
+namespace {
+
+int GetBufferNoting(AVCodecContext* dec, AVFrame* frame, int flags) {
+    const int ret = avcodec_default_get_buffer2(dec, frame, flags);
+    if (ret < 0 && dec->opaque) static_cast<std::atomic<bool>*>(dec->opaque)->store(true);
+    return ret;
+}
+
+} // namespace
+
 CodecPtr OpenDecoder(const AVStream* stream, const DecoderSettings& settings, std::string& error) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
@@ -195,6 +205,10 @@ CodecPtr OpenDecoder(const AVStream* stream, const DecoderSettings& settings, st
     // leaves no trail in the frames after them.
     if (settings.skipLoopFilter) dec->skip_loop_filter = AVDISCARD_BIDIR;
     if (settings.maxPixels > 0) dec->max_pixels = settings.maxPixels;
+    if (settings.outOfMemory) {
+        dec->opaque = settings.outOfMemory;
+        dec->get_buffer2 = GetBufferNoting;
+    }
     ret = avcodec_open2(dec.get(), codec, nullptr);
     if (ret < 0) {
         error = AvErrorText(ret);

@@ -10,6 +10,7 @@ extern "C" {
 
 #include "EvcFile.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -85,6 +86,8 @@ struct DecoderSettings {
     bool skipLoopFilter = false;
     int maxPixels = 0;        // refuse larger pictures (0: no limit)
     bool frameThreads = true; // false: threads share the slices of one picture, no picture of their own
+    // Set when the decoder could not get memory for a picture: decoders report that as damaged data.
+    std::atomic<bool>* outOfMemory = nullptr;
 };
 
 // An open decoder for the stream, or null with `error` set.

@@ -128,6 +128,7 @@ void DecodeLoop(StreamWork& s, Shared& sh) {
             const int ret = avcodec_receive_frame(dec, frame.get());
             if (ret == AVERROR(EAGAIN)) return true;
             if (ret == AVERROR_EOF) return false;
+            if (ret == AVERROR(ENOMEM)) s.outOfMemory = true;
             if (ret < 0) {
                 s.decodeErrors++;
                 return true;
@@ -149,8 +150,14 @@ void DecodeLoop(StreamWork& s, Shared& sh) {
                 }
                 continue;
             }
+            if (ret == AVERROR(ENOMEM)) s.outOfMemory = true;
             if (ret < 0 && ret != AVERROR_EOF) s.decodeErrors++;
             if (!receive()) done = true;
+            break;
+        }
+        // Pictures lost for want of memory would pass for damaged data and shorten the file unseen.
+        if (s.outOfMemory) {
+            sh.Fail(kExitEncode, std::string("not enough memory to decode the input's ") + (s.video ? "video" : "audio"));
             break;
         }
         if (!item) break; // the decoder has been drained
@@ -289,6 +296,10 @@ void FilterLoop(StreamWork& s, Shared& sh) {
             continue;
         }
         const int ret = av_buffersrc_add_frame_flags(g.src, f, 0);
+        if (ret == AVERROR(ENOMEM)) {
+            sh.Fail(kExitEncode, "not enough memory to filter the pictures");
+            break;
+        }
         if (ret < 0) {
             s.mismatched++;
             continue;
@@ -307,13 +318,19 @@ void FilterLoop(StreamWork& s, Shared& sh) {
 
 namespace {
 
+// The encoders report a picture they could not allocate as a bare -1.
+std::string EncodingFailure(int ret) {
+    if (ret == AVERROR(ENOMEM) || ret == -1) return "not enough memory to encode (" + AvErrorText(ret) + ")";
+    return "encoding failed: " + AvErrorText(ret);
+}
+
 // Takes every packet the encoder has ready, in the output's time base.
 bool ReceivePackets(StreamWork& s, Shared& sh, AVPacket* pkt, std::vector<PacketPtr>& into) {
     while (true) {
         const int ret = avcodec_receive_packet(s.enc.get(), pkt);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
         if (ret < 0) {
-            sh.Fail(kExitEncode, std::string("encoding failed: ") + AvErrorText(ret));
+            sh.Fail(kExitEncode, EncodingFailure(ret));
             return false;
         }
         pkt->stream_index = s.out->index;
@@ -376,7 +393,7 @@ bool EncodeVideoFrame(StreamWork& s, Shared& sh, AVFrame* f, AVPacket* pkt, int&
         FramePtr smooth = level > 0 ? Smoothed(f, level) : nullptr;
         const int ret = avcodec_send_frame(s.enc.get(), smooth ? smooth.get() : f);
         if (ret < 0) {
-            sh.Fail(kExitEncode, std::string("encoding failed: ") + AvErrorText(ret));
+            sh.Fail(kExitEncode, EncodingFailure(ret));
             return false;
         }
         if (!ReceivePackets(s, sh, pkt, packets)) return false;
@@ -428,7 +445,7 @@ void EncodeLoop(StreamWork& s, Shared& sh) {
         produced += f->nb_samples;
         const int ret = avcodec_send_frame(s.enc.get(), f);
         if (ret < 0) {
-            sh.Fail(kExitEncode, std::string("encoding failed: ") + AvErrorText(ret));
+            sh.Fail(kExitEncode, EncodingFailure(ret));
             ok = false;
             break;
         }
@@ -458,6 +475,10 @@ void ReadLoop(AVFormatContext* ic, Shared& sh, std::vector<StreamWork*> streams,
         if (ret == AVERROR(EAGAIN)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
+        }
+        if (ret == AVERROR(ENOMEM)) {
+            sh.Fail(kExitEncode, "not enough memory to read the input");
+            break;
         }
         if (ret < 0) {
             if (ret != AVERROR_EOF) sh.Notice("the input ends early (" + AvErrorText(ret) + "); what could be read is converted");

@@ -273,7 +273,8 @@ int OpenDecoders(Conversion& c) {
         // Up to 720p a few decoded pictures may wait for the filter, so that the two threads hand over in
         // bursts; larger ones wait one at a time.
         if (static_cast<int64_t>(par->width) * par->height <= int64_t{1280} * 720) c.video->decoded.SetCapacity(3);
-        const DecoderSettings ds = PlanVideoDecoding(par, c.box.width, c.box.height, c.shortcuts);
+        DecoderSettings ds = PlanVideoDecoding(par, c.box.width, c.box.height, c.shortcuts);
+        ds.outOfMemory = &c.video->outOfMemory;
         c.video->dec = OpenDecoder(c.video->in, ds, error);
         if (!c.video->dec && error == AvErrorText(AVERROR(ENOMEM))) {
             PrintError("not enough memory to decode the input's video");
@@ -290,6 +291,7 @@ int OpenDecoders(Conversion& c) {
         c.audio->in = ic->streams[c.input.AudioIndex()];
         const AVCodecParameters* par = c.audio->in->codecpar;
         DecoderSettings ds;
+        ds.outOfMemory = &c.audio->outOfMemory;
         c.audio->dec = OpenDecoder(c.audio->in, ds, error);
         if (!c.audio->dec && error == AvErrorText(AVERROR(ENOMEM))) {
             PrintError("not enough memory to decode the input's audio");
