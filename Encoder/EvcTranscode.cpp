@@ -270,9 +270,11 @@ int OpenDecoders(Conversion& c) {
         c.video = std::make_unique<StreamWork>(true);
         c.video->in = ic->streams[c.input.VideoIndex()];
         const AVCodecParameters* par = c.video->in->codecpar;
-        // Up to 720p a few decoded pictures may wait for the filter, so that the two threads hand over in
-        // bursts; larger ones wait one at a time.
-        if (static_cast<int64_t>(par->width) * par->height <= int64_t{1280} * 720) c.video->decoded.SetCapacity(3);
+        // Small decoded pictures may wait for the filter a few at a time, so that the two threads hand over
+        // in bursts; from 720p on they wait one at a time, as memory counts more than wake-ups there.
+        const int64_t pixels = static_cast<int64_t>(par->width) * par->height;
+        if (pixels <= int64_t{720} * 576) c.video->decoded.SetCapacity(3);
+        else if (pixels < int64_t{1280} * 720) c.video->decoded.SetCapacity(2);
         DecoderSettings ds = PlanVideoDecoding(par, c.box.width, c.box.height, c.shortcuts);
         ds.outOfMemory = &c.video->outOfMemory;
         c.video->dec = OpenDecoder(c.video->in, ds, error);
