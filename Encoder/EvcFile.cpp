@@ -8,10 +8,10 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include <cerrno>
-#include <cstdint>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -92,7 +92,8 @@ bool IsTemporaryName(const std::string& name) {
 
 // Whether two regular files hold the same bytes as far as their size, time and both ends tell: a second
 // view of one file (FUSE, overlay) has other device and inode numbers, but not other contents.
-bool SameContent(const struct stat& a, const std::string& pathA, const struct stat& b, const std::string& pathB) {
+bool SameContent(const struct stat& a, const std::string& pathA, const struct stat& b,
+                 const std::string& pathB) {
     if (!S_ISREG(a.st_mode) || !S_ISREG(b.st_mode) || a.st_size != b.st_size ||
         a.st_mtim.tv_sec != b.st_mtim.tv_sec || a.st_mtim.tv_nsec != b.st_mtim.tv_nsec)
         return false;
@@ -176,8 +177,8 @@ int OpenRegularFile(const std::string& path, std::string& error) {
 std::string OutputRefusal(const std::string& output, const std::string& inputPath, const struct stat& input,
                           bool replace) {
     struct stat st;
-    if (stat(output.c_str(), &st) == 0 &&
-        ((st.st_dev == input.st_dev && st.st_ino == input.st_ino) || SameContent(st, output, input, inputPath))) {
+    if (stat(output.c_str(), &st) == 0 && ((st.st_dev == input.st_dev && st.st_ino == input.st_ino) ||
+                                           SameContent(st, output, input, inputPath))) {
         return "the output " + Quoted(output) + " is the input file";
     }
     if (lstat(output.c_str(), &st) != 0) return "";

@@ -62,8 +62,8 @@ class OutputFile {
     bool Place(const std::string& from, bool replace, std::string& error);
     void KeepAttributes();
     std::string path_;
-    std::string name_;  // the name within the folder
-    std::string temp_;  // the hidden name within the folder, while there is one
+    std::string name_; // the name within the folder
+    std::string temp_; // the hidden name within the folder, while there is one
     int folderFd_ = -1;
     int fd_ = -1;
     bool unnamed_ = false;

@@ -60,24 +60,45 @@ std::string ApplyKbits(const std::string& v, int& into) {
 
 const std::vector<OptionSpec>& OptionTable() {
     static const std::vector<OptionSpec> table = {
-        {"-y", false, [](Options& o, const std::string&) { o.overwrite = true; return std::string(); }},
-        {"-vn", false, [](Options& o, const std::string&) { o.noVideo = true; return std::string(); }},
-        {"-v", false, [](Options& o, const std::string&) { o.verbose = true; return std::string(); }},
+        {"-y", false,
+         [](Options& o, const std::string&) {
+             o.overwrite = true;
+             return std::string();
+         }},
+        {"-vn", false,
+         [](Options& o, const std::string&) {
+             o.noVideo = true;
+             return std::string();
+         }},
+        {"-v", false,
+         [](Options& o, const std::string&) {
+             o.verbose = true;
+             return std::string();
+         }},
         {"-i", true,
          [](Options& o, const std::string& v) {
              if (v.empty()) return std::string("an input path is needed");
              o.input = v;
              return std::string();
          }},
-        {"-vcodec", true, [](Options& o, const std::string& v) { o.videoCodecText = v; return std::string(); }},
-        {"-acodec", true, [](Options& o, const std::string& v) { o.audioCodecText = v; return std::string(); }},
+        {"-vcodec", true,
+         [](Options& o, const std::string& v) {
+             o.videoCodecText = v;
+             return std::string();
+         }},
+        {"-acodec", true,
+         [](Options& o, const std::string& v) {
+             o.audioCodecText = v;
+             return std::string();
+         }},
         {"-b", true, [](Options& o, const std::string& v) { return ApplyKbits(v, o.videoKbits); }},
         {"-s", true,
          [](Options& o, const std::string& v) {
              const auto x = Lower(v).find('x');
              const auto w = x == std::string::npos ? std::nullopt : ParseCount(v.substr(0, x));
              const auto h = x == std::string::npos ? std::nullopt : ParseCount(v.substr(x + 1));
-             if (!w || !h || *w < 1 || *h < 1 || *w > 16384 || *h > 16384) return std::string("a size WxH is needed");
+             if (!w || !h || *w < 1 || *h < 1 || *w > 16384 || *h > 16384)
+                 return std::string("a size WxH is needed");
              o.width = *w;
              o.height = *h;
              return std::string();
@@ -92,7 +113,8 @@ const std::vector<OptionSpec>& OptionTable() {
              o.frameRateText = v;
              return std::string();
          }},
-        {"-aspect", true, [](Options& o, const std::string& v) { return ApplyRational(v, o.aspectNum, o.aspectDen); }},
+        {"-aspect", true,
+         [](Options& o, const std::string& v) { return ApplyRational(v, o.aspectNum, o.aspectDen); }},
         {"-ab", true, [](Options& o, const std::string& v) { return ApplyKbits(v, o.audioKbits); }},
         {"-vol", true,
          [](Options& o, const std::string& v) {
@@ -311,7 +333,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         if (!what.empty()) return fail("bad value \"" + v + "\" for " + a + ": " + what);
     }
     if (o.input.empty()) return fail("no input given (-i PATH)");
-    if (!DecideKind(o)) return fail("cannot tell the output format from \"" + o.output + "\"; use .rm, .mp3 or -f");
+    if (!DecideKind(o))
+        return fail("cannot tell the output format from \"" + o.output + "\"; use .rm, .mp3 or -f");
     r.status = ParseResult::Status::Ok;
     r.options = o;
     return r;

@@ -157,7 +157,8 @@ void DecodeLoop(StreamWork& s, Shared& sh) {
         }
         // Pictures lost for want of memory would pass for damaged data and shorten the file unseen.
         if (s.outOfMemory) {
-            sh.Fail(kExitEncode, std::string("not enough memory to decode the input's ") + (s.video ? "video" : "audio"));
+            sh.Fail(kExitEncode,
+                    std::string("not enough memory to decode the input's ") + (s.video ? "video" : "audio"));
             break;
         }
         if (!item) break; // the decoder has been drained
@@ -359,7 +360,8 @@ FramePtr Smoothed(const AVFrame* in, int level) {
     out->format = in->format;
     out->width = in->width;
     out->height = in->height;
-    if (av_frame_get_buffer(out.get(), 0) < 0 || av_frame_copy_props(out.get(), in) < 0) throw std::bad_alloc();
+    if (av_frame_get_buffer(out.get(), 0) < 0 || av_frame_copy_props(out.get(), in) < 0)
+        throw std::bad_alloc();
     const int block = 1 << level;
     for (int plane = 0; plane < 3; ++plane) {
         const int w = plane ? (in->width + 1) / 2 : in->width;
@@ -371,12 +373,13 @@ FramePtr Smoothed(const AVFrame* in, int level) {
                 int sum = 0;
                 for (int y = by; y < by + bh; ++y) {
                     const uint8_t* row = in->data[plane] + static_cast<ptrdiff_t>(y) * in->linesize[plane];
-                    for (int x = bx; x < bx + bw; ++x) sum += row[x];
+                    for (int x = bx; x < bx + bw; ++x)
+                        sum += row[x];
                 }
                 const auto mean = static_cast<uint8_t>((sum + bw * bh / 2) / (bw * bh));
                 for (int y = by; y < by + bh; ++y)
-                    std::memset(out->data[plane] + static_cast<ptrdiff_t>(y) * out->linesize[plane] + bx, mean,
-                                static_cast<size_t>(bw));
+                    std::memset(out->data[plane] + static_cast<ptrdiff_t>(y) * out->linesize[plane] + bx,
+                                mean, static_cast<size_t>(bw));
             }
         }
     }
@@ -398,7 +401,8 @@ bool EncodeVideoFrame(StreamWork& s, Shared& sh, AVFrame* f, AVPacket* pkt, int&
         }
         if (!ReceivePackets(s, sh, pkt, packets)) return false;
         bool fits = true;
-        for (const PacketPtr& p : packets) fits = fits && p->size <= kPacketBytes;
+        for (const PacketPtr& p : packets)
+            fits = fits && p->size <= kPacketBytes;
         if (fits || level >= kMostLevel) return SendToMuxer(sh, packets);
         packets.clear();
         ++level;
@@ -417,8 +421,8 @@ void EncodeLoop(StreamWork& s, Shared& sh) {
     PacketPtr pkt(av_packet_alloc());
     int64_t produced = 0;
     bool ok = pkt != nullptr;
-    int level = 0;          // video: how smooth the pictures are made to fit
-    int64_t fitting = 0;    // video: frames that fit in a row at that level
+    int level = 0;       // video: how smooth the pictures are made to fit
+    int64_t fitting = 0; // video: frames that fit in a row at that level
     const int64_t relax = std::max<int64_t>(1, 2 * s.encRate.num / std::max(1, s.encRate.den));
     std::vector<PacketPtr> packets;
     while (ok && !sh.aborted) {

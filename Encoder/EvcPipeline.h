@@ -76,11 +76,11 @@ struct StreamWork {
     // Written by the decode thread, read by the filter thread after the queue has closed.
     int64_t lastEnd = 0;             // end of the last frame passed on (video: stream base; audio: samples)
     int64_t nextPts = AV_NOPTS_VALUE;
-    int64_t shift = 0;               // subtracted from every timestamp: the jumps closed so far
-    int64_t beforeCut = 0;           // frames that ended before the cut's start
+    int64_t shift = 0;     // subtracted from every timestamp: the jumps closed so far
+    int64_t beforeCut = 0; // frames that ended before the cut's start
     std::atomic<int64_t> jumpsClosed{0};
     std::atomic<bool> outOfMemory{false}; // set by the decoder's picture allocation
-    std::atomic<int64_t> coarser{0}; // video frames coded again, smoothed, to fit a packet
+    std::atomic<int64_t> coarser{0};      // video frames coded again, smoothed, to fit a packet
     std::atomic<int64_t> framesDecoded{0};
     std::atomic<int64_t> decodeErrors{0};
     std::atomic<int64_t> mismatched{0};

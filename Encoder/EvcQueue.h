@@ -46,7 +46,8 @@ template <class T> class BoundedQueue {
         std::unique_lock lock(mutex_);
         if (items_.empty()) {
             wakeAt_ = std::max<size_t>(1, std::min(batch, capacity_));
-            notEmpty_.wait_for(lock, timeout, [&] { return items_.size() >= wakeAt_ || closed_ || aborted_; });
+            notEmpty_.wait_for(lock, timeout,
+                               [&] { return items_.size() >= wakeAt_ || closed_ || aborted_; });
             wakeAt_ = 1;
         }
         ended = items_.empty() && (closed_ || aborted_);
@@ -92,7 +93,8 @@ template <class T> class BoundedQueue {
         items_.pop_front();
         // A waiting producer is woken once half the room is free, not for every item taken: it then fills
         // the room in one go, and both threads switch far less often.
-        if (items_.empty() || (items_.size() <= capacity_ / 2 && bytes_ <= maxBytes_ / 2)) notFull_.notify_one();
+        if (items_.empty() || (items_.size() <= capacity_ / 2 && bytes_ <= maxBytes_ / 2))
+            notFull_.notify_one();
         return item;
     }
 

@@ -28,7 +28,8 @@ extern "C" void OnStopSignal(int sig) {
     if (folder >= 0) unlinkat(folder, g_tempName, 0);
     // Once the file has its name it is complete, and it stays.
     static const char unwritten[] = "\nevc: error: stopped by a signal; no output was written\n";
-    static const char kept[] = "\nevc: error: stopped by a signal after the output was complete; it was kept\n";
+    static const char kept[] =
+        "\nevc: error: stopped by a signal after the output was complete; it was kept\n";
     const bool named = g_named.load();
     ssize_t ignored = named ? write(STDERR_FILENO, kept, sizeof kept - 1)
                             : write(STDERR_FILENO, unwritten, sizeof unwritten - 1);
@@ -73,6 +74,8 @@ void SetTemporaryFile(int folderFd, const std::string& name) {
     g_tempFolder.store(folderFd);
 }
 
-void SetOutputNamed(bool named) { g_named.store(named); }
+void SetOutputNamed(bool named) {
+    g_named.store(named);
+}
 
 } // namespace evc

@@ -16,18 +16,18 @@ extern "C" {
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <climits>
 #include <cstring>
-#include <functional>
-#include <new>
-#include <system_error>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
-#include <pthread.h>
 #include <mutex>
+#include <new>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -166,8 +166,8 @@ int CheckOutputPath(Conversion& c) {
     // Limits the system would only enforce when the finished file gets its name.
     const long nameMax = pathconf(IsDirectory(folder) ? folder.c_str() : "/", _PC_NAME_MAX);
     if (o.output.size() >= PATH_MAX) {
-        PrintError("the output path is " + std::to_string(o.output.size()) + " bytes long; the system allows " +
-                   std::to_string(PATH_MAX - 1));
+        PrintError("the output path is " + std::to_string(o.output.size()) +
+                   " bytes long; the system allows " + std::to_string(PATH_MAX - 1));
         return kExitOutput;
     }
     if (name.empty() || name == "." || name == "..") {
@@ -175,8 +175,8 @@ int CheckOutputPath(Conversion& c) {
         return kExitOutput;
     }
     if (nameMax > 0 && name.size() > static_cast<size_t>(nameMax)) {
-        PrintError("the output's file name is " + std::to_string(name.size()) + " bytes long; the system allows " +
-                   std::to_string(nameMax));
+        PrintError("the output's file name is " + std::to_string(name.size()) +
+                   " bytes long; the system allows " + std::to_string(nameMax));
         return kExitOutput;
     }
     if (!IsDirectory(folder)) {
@@ -273,8 +273,10 @@ int OpenDecoders(Conversion& c) {
         // Small decoded pictures may wait for the filter a few at a time, so that the two threads hand over
         // in bursts; from 720p on they wait one at a time, as memory counts more than wake-ups there.
         const int64_t pixels = static_cast<int64_t>(par->width) * par->height;
-        if (pixels <= int64_t{720} * 576) c.video->decoded.SetCapacity(3);
-        else if (pixels < int64_t{1280} * 720) c.video->decoded.SetCapacity(2);
+        if (pixels <= int64_t{720} * 576)
+            c.video->decoded.SetCapacity(3);
+        else if (pixels < int64_t{1280} * 720)
+            c.video->decoded.SetCapacity(2);
         DecoderSettings ds = PlanVideoDecoding(par, c.box.width, c.box.height, c.shortcuts);
         ds.outOfMemory = &c.video->outOfMemory;
         c.video->dec = OpenDecoder(c.video->in, ds, error);
@@ -347,7 +349,8 @@ int OpenVideoEncoder(Conversion& c) {
     };
     v.enc = v.reopenEncoder();
     if (!v.enc) {
-        PrintError("cannot start the RealVideo 2 encoder: " + AvErrorText(*lastError ? *lastError : AVERROR(ENOMEM)));
+        PrintError("cannot start the RealVideo 2 encoder: " +
+                   AvErrorText(*lastError ? *lastError : AVERROR(ENOMEM)));
         return kExitEncode;
     }
     AVCodecContext* enc = v.enc.get();
@@ -479,7 +482,8 @@ void BuildFilterGraphs(Conversion& c) {
         s->gapLimit = av_rescale_q(kGapSeconds * AV_TIME_BASE, AV_TIME_BASE_Q, s->in->time_base);
         s->discontinuous = discontinuous;
         if (c.inputSeconds > 0) {
-            const int64_t endUs = c.input.StartTime() + std::llround((c.inputSeconds + 1) * AV_TIME_BASE) - c.startUs;
+            const int64_t endUs =
+                c.input.StartTime() + std::llround((c.inputSeconds + 1) * AV_TIME_BASE) - c.startUs;
             s->declaredEnd = av_rescale_q(endUs, AV_TIME_BASE_Q, s->in->time_base);
         }
         if (c.lengthUs != INT64_MAX && !s->video)
@@ -623,15 +627,20 @@ void RunLoops(Conversion& c) {
             const std::string& nested = c.input.NestedError();
             return nested.empty() ? nested : "cannot read the input \"" + c.o.input + "\": " + nested;
         };
-        threads.emplace_back(guarded("evc-read", [ic, &sh, &c, refusal] { ReadLoop(ic, sh, c.streams, refusal); }));
+        threads.emplace_back(
+            guarded("evc-read", [ic, &sh, &c, refusal] { ReadLoop(ic, sh, c.streams, refusal); }));
         for (StreamWork* s : c.streams) {
-            threads.emplace_back(guarded(s->video ? "evc-vdecode" : "evc-adecode", [s, &sh] { DecodeLoop(*s, sh); }));
-            threads.emplace_back(guarded(s->video ? "evc-vfilter" : "evc-afilter", [s, &sh] { FilterLoop(*s, sh); }));
-            threads.emplace_back(guarded(s->video ? "evc-vencode" : "evc-aencode", [s, &sh] { EncodeLoop(*s, sh); }));
+            threads.emplace_back(
+                guarded(s->video ? "evc-vdecode" : "evc-adecode", [s, &sh] { DecodeLoop(*s, sh); }));
+            threads.emplace_back(
+                guarded(s->video ? "evc-vfilter" : "evc-afilter", [s, &sh] { FilterLoop(*s, sh); }));
+            threads.emplace_back(
+                guarded(s->video ? "evc-vencode" : "evc-aencode", [s, &sh] { EncodeLoop(*s, sh); }));
         }
         WriteLoop(c);
     } catch (const std::system_error& e) {
-        sh.Fail(kExitEncode, "not enough memory or threads: cannot start a thread (" + e.code().message() + ")");
+        sh.Fail(kExitEncode,
+                "not enough memory or threads: cannot start a thread (" + e.code().message() + ")");
     } catch (const std::bad_alloc&) {
         sh.Fail(kExitEncode, "not enough memory to go on");
     }
@@ -653,8 +662,9 @@ void WriteExactFrameRate(const Conversion& c) {
     for (ssize_t i = 0; n > 0 && i + 22 <= n; ++i) {
         if (std::memcmp(head + i, mark, 8) != 0) continue;
         const uint32_t fixed = static_cast<uint32_t>(std::llround(65536.0 * c.fps.num / c.fps.den));
-        const unsigned char bytes[4] = {static_cast<unsigned char>(fixed >> 24), static_cast<unsigned char>(fixed >> 16),
-                                        static_cast<unsigned char>(fixed >> 8), static_cast<unsigned char>(fixed)};
+        const unsigned char bytes[4] = {
+            static_cast<unsigned char>(fixed >> 24), static_cast<unsigned char>(fixed >> 16),
+            static_cast<unsigned char>(fixed >> 8), static_cast<unsigned char>(fixed)};
         // After the marker: width, height, bits per pixel (16 bits each), 32 unused bits, then the rate.
         if (pwrite(c.out.Fd(), bytes, sizeof bytes, i + 18) != static_cast<ssize_t>(sizeof bytes)) return;
         return;
@@ -723,8 +733,8 @@ int Finish(Conversion& c) {
         const StreamWork& empty = videoEmpty ? *c.video : *c.audio;
         const bool pastEnd = c.o.startSeconds > 0 && empty.beforeCut > 0 && empty.framesDecoded == 0;
         code = pastEnd ? kExitInput : kExitEncode;
-        message = pastEnd ? "the start " + Fixed(c.o.startSeconds, 3) + " s is at or past the end of the input's " +
-                                (videoEmpty ? "video" : "audio")
+        message = pastEnd ? "the start " + Fixed(c.o.startSeconds, 3) +
+                                " s is at or past the end of the input's " + (videoEmpty ? "video" : "audio")
                           : EmptyStreamReason(c);
     }
     if (code == kExitDone) code = CompleteOutput(c, message);
@@ -746,8 +756,9 @@ int Finish(Conversion& c) {
             c.sh.Notice(std::to_string(s->jumpsClosed.load()) + " timestamp jumps of more than " +
                         std::to_string(kGapSeconds) + " s in the input's " + what + " were closed up");
         if (s->coarser > 0)
-            c.sh.Notice(std::to_string(s->coarser.load()) +
-                        " video frames were too detailed for a RealMedia packet and were coded again smoother");
+            c.sh.Notice(
+                std::to_string(s->coarser.load()) +
+                " video frames were too detailed for a RealMedia packet and were coded again smoother");
     }
     c.progress.seconds = std::max(c.videoSeconds, c.audioSeconds);
     // An input that declares far more than it gives is probably damaged; the file is still what it gave.

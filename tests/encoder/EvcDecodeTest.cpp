@@ -19,8 +19,8 @@ TEST(EvcDecodePlan, FullSizeAlwaysAndTheLoopFilterOnlyForH264ShrunkFourTimes) {
         bool skipLoopFilter;
     };
     const Case cases[] = {
-        {AV_CODEC_ID_H264, 1280, 720, 320, 240, true},     {AV_CODEC_ID_H264, 640, 480, 320, 240, true},
-        {AV_CODEC_ID_H264, 640, 360, 320, 240, false},     {AV_CODEC_ID_HEVC, 1280, 720, 320, 240, false},
+        {AV_CODEC_ID_H264, 1280, 720, 320, 240, true},       {AV_CODEC_ID_H264, 640, 480, 320, 240, true},
+        {AV_CODEC_ID_H264, 640, 360, 320, 240, false},       {AV_CODEC_ID_HEVC, 1280, 720, 320, 240, false},
         {AV_CODEC_ID_MPEG2VIDEO, 720, 576, 160, 112, false}, {AV_CODEC_ID_MJPEG, 1280, 720, 160, 112, false},
     };
     AVCodecParameters* par = avcodec_parameters_alloc();
@@ -31,7 +31,8 @@ TEST(EvcDecodePlan, FullSizeAlwaysAndTheLoopFilterOnlyForH264ShrunkFourTimes) {
         par->width = c.srcW;
         par->height = c.srcH;
         const DecoderSettings ds = PlanVideoDecoding(par, c.outW, c.outH, DecodeShortcuts{});
-        EXPECT_EQ(ds.skipLoopFilter, c.skipLoopFilter) << avcodec_get_name(c.codec) << " " << c.srcW << "x" << c.srcH;
+        EXPECT_EQ(ds.skipLoopFilter, c.skipLoopFilter)
+            << avcodec_get_name(c.codec) << " " << c.srcW << "x" << c.srcH;
     }
     avcodec_parameters_free(&par);
 }
@@ -42,9 +43,15 @@ TEST(EvcDecodePlan, TheEnvironmentTurnsShortcutsOff) {
         bool skip, loopFilter;
     };
     const Case cases[] = {
-        {nullptr, true, true},    {"", true, true},        {"0", true, true},
-        {"1", false, false},      {"all", false, false},   {"lowres", true, true}, // no longer a shortcut
-        {"skip", false, true},    {"loopfilter", true, false}, {"lowres,skip", false, true},
+        {nullptr, true, true},
+        {"", true, true},
+        {"0", true, true},
+        {"1", false, false},
+        {"all", false, false},
+        {"lowres", true, true}, // no longer a shortcut
+        {"skip", false, true},
+        {"loopfilter", true, false},
+        {"lowres,skip", false, true},
         {"nonsense", true, true},
     };
     for (const Case& c : cases) {
@@ -92,7 +99,8 @@ TEST(EvcDecodePlan, PredictsTheFramesTheRateChangeAndTheCutThrowAway) {
 
 // ---- each shortcut against the full decode, on the real program --------------------------------------
 
-double Psnr(const std::string& out, const std::string& source, double start, double length, int width, int height) {
+double Psnr(const std::string& out, const std::string& source, double start, double length, int width,
+            int height) {
     char ref[256];
     std::snprintf(ref, sizeof ref,
                   "[1:v]trim=start=%.3f:duration=%.3f,setpts=PTS-STARTPTS,scale=%d:%d:flags=bicubic,fps=25,"
@@ -152,7 +160,8 @@ TEST_P(EvcShortcut, GivesTheSameSizeLengthAndQualityAsTheFullDecode) {
         EXPECT_EQ(rs.output.find(c.headerMark), std::string::npos) << rs.output;
 
         for (const char* key : {"width", "height", "nb_read_packets"}) {
-            EXPECT_EQ(Probe(fast, "v", "width,height", true)[key], Probe(full, "v", "width,height", true)[key])
+            EXPECT_EQ(Probe(fast, "v", "width,height", true)[key],
+                      Probe(full, "v", "width,height", true)[key])
                 << key << " " << size;
         }
         EXPECT_EQ(Probe(fast, "v", "width,height")["width"], std::to_string(width));

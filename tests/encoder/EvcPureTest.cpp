@@ -376,7 +376,8 @@ TEST(EvcOutputFile, LeftoversOfKilledRunsAreRemovedAndANamedFileStays) {
         close(pipeFds[1]);
         std::string said;
         char buf[256];
-        for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+        for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;)
+            said.append(buf, static_cast<size_t>(n));
         close(pipeFds[0]);
         int status = 0;
         waitpid(pid, &status, 0);
@@ -392,13 +393,15 @@ TEST(EvcOutputFile, LeftoversOfKilledRunsAreRemovedAndANamedFileStays) {
     ASSERT_TRUE(writing.Create(folder + "/busy.rm", false, error)) << error;
     std::ofstream(folder + "/.other.rm.evc-notatag.part") << "not ours";
     EXPECT_EQ(RemoveLeftovers(folder), std::vector<std::string>{left});
-    EXPECT_EQ(evctest::FilesIn(folder).size(), 2u) << "the busy run's file and the file that is not a leftover";
+    EXPECT_EQ(evctest::FilesIn(folder).size(), 2u)
+        << "the busy run's file and the file that is not a leftover";
     writing.Discard();
     std::filesystem::remove(folder + "/.other.rm.evc-notatag.part");
 
     const std::string said = runChild(SIGTERM, true);
     EXPECT_EQ(evctest::FilesIn(folder), std::vector<std::string>{"named.rm"});
-    EXPECT_NE(said.find("stopped by a signal after the output was complete; it was kept"), std::string::npos) << said;
+    EXPECT_NE(said.find("stopped by a signal after the output was complete; it was kept"), std::string::npos)
+        << said;
 }
 
 // Only regular files are read; anything else is refused before it is opened.
