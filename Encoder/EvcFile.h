@@ -35,8 +35,8 @@ int OpenRegularFile(const std::string& path, std::string& error);
 std::string OutputRefusal(const std::string& output, const std::string& inputPath, const struct stat& input,
                           bool replace);
 
-// Removes the hidden files that killed runs left in `folder` (a run still writing keeps its own) and
-// returns their names.
+// Removes the hidden files that killed runs of this user left in `folder` (a run still writing keeps its
+// own) and returns their names.
 std::vector<std::string> RemoveLeftovers(const std::string& folder);
 
 // The output while it is written: an unnamed file in the output's folder where the file system can make
