@@ -54,11 +54,19 @@ void Print(const std::string& text) {
     g_afterProgress = !text.empty() && text.back() == '\r';
 }
 
+bool g_outOfMemory = false; // the failure printed came from a lack of memory
+
+// A library step that failed for want of memory says so in its own words ("Cannot allocate memory") at
+// whatever step it was; every such failure is told as one and ends with the same exit code.
 void PrintError(const std::string& message) {
+    const std::string prefix = "not enough memory";
+    const bool memory = message.rfind(prefix, 0) == 0 || message.find(AvErrorText(AVERROR(ENOMEM))) != std::string::npos;
+    const std::string line = memory && message.rfind(prefix, 0) != 0 ? prefix + ": " + message : message;
     std::lock_guard lock(g_printMutex);
+    g_outOfMemory = memory;
     if (g_afterProgress) std::fputs("\n", stdout);
     std::fflush(stdout);
-    std::fprintf(stderr, "evc: error: %s\n", message.c_str());
+    std::fprintf(stderr, "evc: error: %s\n", line.c_str());
     std::fflush(stderr);
 }
 
@@ -794,7 +802,7 @@ int Transcode(const Options& options) {
         code = Finish(c);
     }
     if (code != kExitDone) Discard(c);
-    return code;
+    return code != kExitDone && g_outOfMemory ? kExitEncode : code;
 }
 
 } // namespace evc
