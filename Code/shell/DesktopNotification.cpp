@@ -1,5 +1,6 @@
 #include "DesktopNotification.h"
 
+#include "Platform.h"
 #include "SkinPictures.h"
 
 #include <QCoreApplication>
@@ -71,6 +72,11 @@ void SendOnSessionBus(const std::string& summary, const std::string& body, std::
                       int waitMs) {
     if (!QCoreApplication::instance()) return;
     const TOnce sent(whenSent ? std::move(whenSent) : [] {});
+    // Asking for a bus that is not there would have one launched for us.
+    if (!Platform::HasSessionBus()) {
+        QTimer::singleShot(0, QCoreApplication::instance(), sent);
+        return;
+    }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         QTimer::singleShot(0, QCoreApplication::instance(), sent);
