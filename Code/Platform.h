@@ -57,4 +57,17 @@ bool PowerOff();
 // Hands freed heap memory back to the system.
 void TrimMemory();
 
+// Ctrl+C (SIGINT) and SIGTERM turned into bytes on a pipe that an event loop can watch, so that a batch
+// without a window stops its encoder as Stop does rather than dying with the encoder still at work.
+// Returns the pipe's read end (non-blocking), or -1 when the signals could not be caught.
+int CatchStopSignals();
+// The next caught signal waiting on that pipe; 0 when none is waiting.
+int TakeCaughtSignal(int fd);
+// Puts the default handling of those two signals back (the pipe stays).
+void ReleaseStopSignals();
+
+// Whether the descriptor is a terminal, and how many columns it has (80 when it does not say).
+bool IsTerminal(int fd);
+int TerminalColumns(int fd);
+
 } // namespace Platform

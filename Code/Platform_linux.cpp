@@ -16,6 +16,7 @@
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -245,6 +246,63 @@ bool LowerPriority(pid_t pid) {
 
 void TrimMemory() {
     ::malloc_trim(0);
+}
+
+namespace {
+
+// The write end of the stop-signal pipe; a signal handler may touch nothing else.
+volatile sig_atomic_t StopSignalWriteFd = -1;
+
+void OnStopSignal(int signal) {
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    if (StopSignalWriteFd >= 0) {
+        // A full pipe already holds a stop request: losing this byte loses nothing.
+        [[maybe_unused]] const ssize_t written = ::write(StopSignalWriteFd, &byte, 1);
+    }
+    errno = saved;
+}
+
+} // namespace
+
+int CatchStopSignals() {
+    static int readFd = -1;
+    if (readFd >= 0) return readFd;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    StopSignalWriteFd = fds[1];
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0) {
+        ReleaseStopSignals();
+        StopSignalWriteFd = -1;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return -1;
+    }
+    readFd = fds[0];
+    return readFd;
+}
+
+int TakeCaughtSignal(int fd) {
+    unsigned char byte = 0;
+    const ssize_t got = ::read(fd, &byte, 1);
+    return got == 1 ? int(byte) : 0;
+}
+
+void ReleaseStopSignals() {
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+}
+
+bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+
+int TerminalColumns(int fd) {
+    struct winsize size {};
+    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
 }
 
 } // namespace Platform
