@@ -57,9 +57,11 @@ bool PowerOff();
 // Hands freed heap memory back to the system.
 void TrimMemory();
 
-// Ctrl+C (SIGINT) and SIGTERM turned into bytes on a pipe that an event loop can watch, so that a batch
-// without a window stops its encoder as Stop does rather than dying with the encoder still at work.
-// Returns the pipe's read end (non-blocking), or -1 when the signals could not be caught.
+// Ctrl+C (SIGINT), SIGTERM and a closed terminal (SIGHUP) turned into bytes on a pipe that an event loop
+// can watch, so that a batch without a window stops its encoder as Stop does rather than dying with the
+// encoder still at work. A reader of its report that goes away (a closed pipe) no longer ends the program
+// either: the write just fails. Returns the pipe's read end (non-blocking), or -1 when the signals could
+// not be caught.
 int CatchStopSignals();
 // The next caught signal waiting on that pipe; 0 when none is waiting.
 int TakeCaughtSignal(int fd);

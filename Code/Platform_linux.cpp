@@ -275,13 +275,16 @@ int CatchStopSignals() {
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    if (::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0) {
+    if (::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0 ||
+        ::sigaction(SIGHUP, &action, nullptr) != 0) {
         ReleaseStopSignals();
         StopSignalWriteFd = -1;
         ::close(fds[0]);
         ::close(fds[1]);
         return -1;
     }
+    // Started programs get every signal's default back (SpawnProcess), so the encoder is not affected.
+    ::signal(SIGPIPE, SIG_IGN);
     readFd = fds[0];
     return readFd;
 }
@@ -295,6 +298,7 @@ int TakeCaughtSignal(int fd) {
 void ReleaseStopSignals() {
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGHUP, SIG_DFL);
 }
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
