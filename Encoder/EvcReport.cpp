@@ -1,5 +1,7 @@
 #include "EvcReport.h"
 
+#include "ProgressLine.h"
+
 #include <cstdio>
 
 namespace evc {
@@ -9,17 +11,9 @@ std::string FormatProgressLine(const Progress& p) {
     const double kbits = seconds > 0 ? static_cast<double>(p.bytes) * 8.0 / 1000.0 / seconds : 0.0;
     const int kb = static_cast<int>((p.bytes + 1023) / 1024);
     const double speed = p.elapsed > 0 ? seconds / p.elapsed : 0.0;
-    char buf[256];
-    if (p.video) {
-        std::snprintf(buf, sizeof buf, "frame=%5d q=%.1f size=%8dkB time=%.1f bitrate=%6.1fkbits/s speed=%.2fx\r",
-                      static_cast<int>(p.frames), p.quality, kb, seconds, kbits, speed);
-    } else {
-        // The time once more after the bitrate: a RealMedia run of an audio-only input is read by the video
-        // rule, which takes the text after the 4th "=", and finds the time there too.
-        std::snprintf(buf, sizeof buf, "size=%8dkB time=%.1f bitrate=%6.1fkbits/s time=%.1f speed=%.2fx\r", kb,
-                      seconds, kbits, seconds, speed);
-    }
-    return buf;
+    if (p.video)
+        return ProgressLine::Video(static_cast<int>(p.frames), p.quality, kb, seconds, kbits, speed);
+    return ProgressLine::Audio(kb, seconds, kbits, speed);
 }
 
 std::string FormatSummaryLine(const Progress& p) {

@@ -13,10 +13,9 @@ constexpr double kMinShare = 0.01;
 
 void TBatchEstimate::Reset() { *this = TBatchEstimate(); }
 
-void TBatchEstimate::Update(double now, int32_t currentRow, int32_t rowCount, int64_t encoded, int64_t cutSeconds) {
-    if (rowCount <= 0) return;
-    const double file = cutSeconds > 0 ? std::clamp(double(encoded) / double(cutSeconds), 0.0, 1.0) : 0.0;
-    Done = std::clamp((double(currentRow) + file) / double(rowCount), 0.0, 1.0);
+void TBatchEstimate::Update(double now, int64_t done, int64_t whole) {
+    if (whole <= 0) return;
+    Done = std::clamp(double(done) / double(whole), 0.0, 1.0);
     if (!Started) {
         Started = true;
         StartTime = now;

@@ -1,4 +1,4 @@
-// The batch's percent and an estimate of the time left, from the progress the window already reads.
+// The batch's percent and an estimate of the time left, from the batch bar the window shows.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,9 @@ class TBatchEstimate {
   public:
     // Starts watching afresh; the first update after it is where the rate is measured from.
     void Reset();
-    // At `now` (seconds, any fixed origin) the batch is at row `currentRow` of `rowCount`, with `encoded`
-    // of that file's `cutSeconds` done. Each file weighs the same, as on the batch bar.
-    void Update(double now, int32_t currentRow, int32_t rowCount, int64_t encoded, int64_t cutSeconds);
+    // At `now` (seconds, any fixed origin) the batch bar stands at `done` of `whole`: the percent shown is
+    // the bar's own figure.
+    void Update(double now, int64_t done, int64_t whole);
 
     int Percent() const;
     // Negative while there is too little to go on.

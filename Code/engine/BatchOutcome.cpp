@@ -1,7 +1,5 @@
 #include "BatchOutcome.h"
 
-#include "EncoderMessage.h"
-
 namespace {
 
 constexpr size_t kNamesShown = 8;
@@ -28,34 +26,43 @@ TFileResult ResultOfRun(const std::string& path, const TEncoderRun& run) {
     } else if (!run.Started) {
         result.Reason = "the encoder could not be started";
     } else {
-        const std::string message = EncoderLastMessageLine(run.Output);
-        result.Reason = message.empty() ? "the encoder ended with " + run.EndText
-                                        : message + " (" + run.EndText + ")";
+        result.Reason = run.Message.empty() ? "the encoder ended with " + run.EndText
+                                            : run.Message + " (" + run.EndText + ")";
     }
     return result;
+}
+
+std::string EncoderErrorLogLine(const std::string& path, const TEncoderRun& run) {
+    const std::string line = "Encoder error. ->" + path + " (" + run.EndText + ")";
+    return run.Message.empty() ? line : line + ": " + run.Message;
 }
 
 std::string OutcomeText(const TFileResult& result) {
     switch (result.Outcome) {
     case TFileOutcome::Done: return "Converted.";
     case TFileOutcome::Stopped: return "Stopped.";
+    case TFileOutcome::NotReached: return "Not converted.";
     case TFileOutcome::Failed: break;
     }
     return "Failed: " + result.Reason;
 }
 
-TBatchNotice BatchNotice(const std::vector<TFileResult>& results) {
-    size_t done = 0, stopped = 0;
+TBatchNotice BatchNotice(const TBatchReport& report) {
+    size_t done = 0, notConverted = 0;
     std::vector<std::string> failed;
-    for (const TFileResult& r : results) {
+    for (const TFileResult& r : report.Files) {
         if (r.Outcome == TFileOutcome::Done) ++done;
-        if (r.Outcome == TFileOutcome::Stopped) ++stopped;
+        if (r.Outcome == TFileOutcome::Stopped || r.Outcome == TFileOutcome::NotReached) ++notConverted;
         if (r.Outcome == TFileOutcome::Failed) failed.push_back(FileNameOf(r.Path));
     }
     TBatchNotice notice;
-    notice.Summary = stopped ? "Conversion stopped" : failed.empty() ? "Conversion finished"
-                                                                     : "Conversion finished with errors";
-    notice.Body = Plural(done, "file", "files") + " converted, " + std::to_string(failed.size()) + " failed.";
+    notice.Summary = report.StopRequested ? "Conversion stopped"
+                     : failed.empty()     ? "Conversion finished"
+                                          : "Conversion finished with errors";
+    notice.Body = Plural(done, "file", "files") + " converted, " + std::to_string(failed.size()) + " failed";
+    // A stop leaves files behind that the user may want to convert later: say how many.
+    if (report.StopRequested) notice.Body += ", " + std::to_string(notConverted) + " not converted";
+    notice.Body += ".";
     if (!failed.empty()) {
         notice.Body += "\nFailed:";
         // A long list would outgrow any notification: the first few names, then how many more.

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-enum class TFileOutcome { Done, Failed, Stopped };
+// NotReached: the batch ended (by a stop) before the file's turn came.
+enum class TFileOutcome { Done, Failed, Stopped, NotReached };
 
 struct TFileResult {
     std::string Path;
@@ -18,13 +19,16 @@ struct TEncoderRun {
     bool Started = false;          // the encoder started (and has ended)
     bool StopRequested = false;    // the user confirmed Stop during this file
     std::string EndText;           // "exit status 1", "signal 15"; empty after a clean end
-    std::string Output;            // the end of what the encoder printed
+    std::string Message;           // the encoder's own message: its error line, else its last message line
 };
 
 // The file's result; a clean end counts as done even when Stop came right after it.
 TFileResult ResultOfRun(const std::string& path, const TEncoderRun& run);
 
-// The line beside a row's mark: "Converted.", "Stopped." or "Failed: <reason>".
+// The log line of an encoder that ended badly, with its own message.
+std::string EncoderErrorLogLine(const std::string& path, const TEncoderRun& run);
+
+// The line beside a row's mark: "Converted.", "Stopped.", "Not converted." or "Failed: <reason>".
 std::string OutcomeText(const TFileResult& result);
 
 // The desktop notification at the end of a batch: counts, and the names of the files that failed.
@@ -32,4 +36,11 @@ struct TBatchNotice {
     std::string Summary;
     std::string Body;
 };
-TBatchNotice BatchNotice(const std::vector<TFileResult>& results);
+// The account of a whole batch.
+struct TBatchReport {
+    std::vector<TFileResult> Files; // every file handed in, in order; those never taken are NotReached
+    bool StopRequested = false;     // a stop was asked for
+    bool EndedByError = false;      // an error (an unwritable log) broke the batch off
+};
+// After a stop the notice says so and counts the files that were not converted.
+TBatchNotice BatchNotice(const TBatchReport& report);

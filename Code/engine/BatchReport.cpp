@@ -1,49 +1,50 @@
 #include "BatchReport.h"
 
 #include "DesktopNotification.h"
-#include "EncoderMessage.h"
 #include "SourceTreeList.h"
 
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
-std::vector<TFileResult>& Results() {
-    static std::vector<TFileResult> results;
-    return results;
+TBatchReport& LastReport() {
+    static TBatchReport report;
+    return report;
 }
 
 } // namespace
 
 void BeginBatchReport(QTreeWidget* list) {
-    Results().clear();
+    LastReport() = TBatchReport();
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         TSourceTreeList::ClearMark(list->topLevelItem(i));
 }
 
-TFileResult ReportFileEnd(QTreeWidget* list, const std::string& path, const TEncoderRun& run) {
-    TFileResult result = ResultOfRun(path, run);
-    Results().push_back(result);
+void ReportFileEnd(QTreeWidget* list, const TFileResult& result) {
+    LastReport().Files.push_back(result);
+    if (result.Outcome == TFileOutcome::NotReached) return;
     // Rows may have been removed after a Stop gave the main window back: the path finds the row, if any.
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = list->topLevelItem(i);
-        if (TSourceTreeList::Cell(row, TSourceTreeList::colFileName) != path) continue;
+        if (TSourceTreeList::Cell(row, TSourceTreeList::colFileName) != result.Path) continue;
         TSourceTreeList::SetMark(row, result.Outcome, OutcomeText(result));
         break;
     }
-    return result;
 }
 
-void FinishBatchReport() {
-    if (Results().empty()) return;
-    const TBatchNotice notice = BatchNotice(Results());
-    SendDesktopNotification(notice.Summary, notice.Body);
+void FinishBatchReport(const TBatchReport& report, std::function<void()> whenSent) {
+    LastReport() = report;
+    const bool taken = std::any_of(report.Files.begin(), report.Files.end(), [](const TFileResult& r) {
+        return r.Outcome != TFileOutcome::NotReached;
+    });
+    if (!taken) {
+        if (whenSent) whenSent();
+        return;
+    }
+    const TBatchNotice notice = BatchNotice(report);
+    SendDesktopNotification(notice.Summary, notice.Body, std::move(whenSent));
 }
 
-const std::vector<TFileResult>& BatchResults() { return Results(); }
-
-std::string EncoderErrorLogLine(const std::string& path, const TEncoderRun& run) {
-    std::string line = "Encoder error. ->" + path + " (" + run.EndText + ")";
-    const std::string message = run.StopRequested ? std::string() : EncoderLastMessageLine(run.Output);
-    return message.empty() ? line : line + ": " + message;
-}
+const std::vector<TFileResult>& BatchResults() { return LastReport().Files; }

@@ -1,9 +1,10 @@
-// The batch's account of what happened to each file: a mark on the file's row with the reason as its
+// What the windows show of the batch's account: a mark on each taken file's row with the reason as its
 // tooltip, and one desktop notification when the batch has ended.
 #pragma once
 
 #include "BatchOutcome.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,10 @@ class QTreeWidget;
 
 // A new batch: the marks of the last one go.
 void BeginBatchReport(QTreeWidget* list);
-// The file's encoder run has ended (or never started): its row, found by its exact path, gets its mark.
-TFileResult ReportFileEnd(QTreeWidget* list, const std::string& path, const TEncoderRun& run);
-// The batch is over: one notification, when any file was taken.
-void FinishBatchReport();
-// The results of the current (or last) batch, in the order the files were taken.
+// The file's account: its row, found by its exact path, gets its mark. A file not reached keeps none.
+void ReportFileEnd(QTreeWidget* list, const TFileResult& result);
+// The batch is over: one notification, when any file was taken. whenSent, when given, runs once the
+// notification is out (or at once when there is none), at most a moment later.
+void FinishBatchReport(const TBatchReport& report, std::function<void()> whenSent = {});
+// The results of the last batch, in the order the files were handed in.
 const std::vector<TFileResult>& BatchResults();
-
-// The log line of an encoder that ended badly, with its own last message unless the user stopped it.
-std::string EncoderErrorLogLine(const std::string& path, const TEncoderRun& run);

@@ -35,31 +35,53 @@ std::string Shortened(std::string text) {
     return text + "...";
 }
 
+// The message of our encoder's error line ("evc: error: <message>"); empty for any other line.
+std::string ErrorMessageOf(const std::string& line) {
+    static const std::string prefix = "evc: error:";
+    return line.starts_with(prefix) ? Trimmed(line.substr(prefix.size())) : std::string();
+}
+
 } // namespace
 
 std::string EncoderLastMessageLine(const std::string& output) {
-    std::vector<std::string> lines, errors;
+    std::string last, error;
     size_t start = 0;
     for (size_t i = 0; i <= output.size(); ++i) {
         if (i < output.size() && output[i] != '\n' && output[i] != '\r') continue;
         std::string line = Trimmed(output.substr(start, i - start));
         start = i + 1;
         if (line.empty() || IsProgressLine(line)) continue;
-        const size_t at = line.find("error:");
-        if (at == std::string::npos) {
-            lines.push_back(std::move(line));
+        if (!line.starts_with("evc: error:")) {
+            last = std::move(line);
             continue;
         }
         // "error:" with nothing after it says nothing.
-        std::string message = Trimmed(line.substr(at + 6));
-        if (!message.empty()) errors.push_back(std::move(message));
+        if (std::string message = ErrorMessageOf(line); !message.empty()) error = std::move(message);
     }
     // A usage text or a summary may follow the error itself: the error line wins.
-    if (!errors.empty()) return Shortened(errors.back());
-    return lines.empty() ? std::string() : Shortened(lines.back());
+    return Shortened(error.empty() ? last : error);
 }
 
 void TOutputTail::Add(const std::string& chunk) {
     Tail += chunk;
+    // Every whole line passes by here once, so an error line is kept however much output follows it.
+    Line += chunk;
+    for (size_t end; (end = Line.find_first_of("\r\n")) != std::string::npos; Line.erase(0, end + 1))
+        if (std::string message = ErrorMessageOf(Trimmed(Line.substr(0, end))); !message.empty())
+            LastError = std::move(message);
+    if (Line.size() > kTailBytes) Line.erase(0, Line.size() - kTailBytes);
     if (Tail.size() > kTailBytes) Tail.erase(0, Tail.size() - kTailBytes);
+}
+
+std::string TOutputTail::Message() const {
+    const std::string inTail = EncoderLastMessageLine(Tail);
+    // The tail's own error line is the newest one; an older one counts only when the tail has none.
+    if (LastError.empty() || Tail.find("evc: error:") != std::string::npos) return inTail;
+    return Shortened(LastError);
+}
+
+void TOutputTail::Clear() {
+    Tail.clear();
+    Line.clear();
+    LastError.clear();
 }

@@ -1,5 +1,6 @@
 #include "ProgressRefresh.h"
 
+#include "ProgressLine.h"
 #include "TextOps.h"
 
 #include <cmath>
@@ -38,13 +39,13 @@ bool IsAudioCodecArg(const std::string& codecArg) {
 bool ParseEncodedSeconds(const std::string& chunk, bool audio, int32_t& seconds) {
     if (chunk.empty()) return false;
     const TStringList fields = SplitText(chunk, '=');
-    const size_t index = audio ? 2 : 4;
-    const size_t needed = audio ? 4 : 5;
+    const size_t index = audio ? ProgressLine::AudioTimeField : ProgressLine::VideoTimeField;
+    const size_t needed = audio ? ProgressLine::AudioFieldsNeeded : ProgressLine::VideoFieldsNeeded;
     if (fields.size() < needed) return false;
     const TStringList pieces = SplitText(fields[index], '.');
     if (pieces.empty()) return false;
     // The encoder prints this value before it knows the time.
-    if (pieces[0] == "10000000000") return false;
+    if (pieces[0] == ProgressLine::UnknownSeconds) return false;
     double value;
     try {
         value = TextToNumber(pieces[0]);

@@ -1,12 +1,14 @@
 // TCustomProc: conversion control — option lists, presets, profiles, the batch and the preview player.
 #pragma once
 
+#include "ConversionBatch.h"
 #include "OutputReservation.h"
 #include "Unit_ConfigInfo.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QComboBox;
 // The conversion batch reads the source list.
@@ -49,23 +51,33 @@ class TCustomProc {
     std::string CutSecondsText;
     // Set by a confirmed Stop: no further encoder starts, not even the current file's if it has not yet.
     bool StopRequested = false;
-    // True while ConvertAll runs; a second batch does not start inside a stopped one that is finishing.
+    // True from Convert until the batch has wound down; Convert is unavailable meanwhile.
     bool BatchRunning = false;
-    // The batch's fixed pauses; the default keeps the windows painting. Tests replace it.
-    std::function<void(int milliseconds)> Pause;
+    // How long each fixed pause of the batch really lasts; by default as long as it is. Tests shorten them.
+    std::function<int(int milliseconds)> PauseLength;
     // Ends the program at once after the power-off request. Tests replace it.
     std::function<void()> EndProgram;
-    // The output name of the file being converted, held against a second copy of the program.
+    // The output name held by a command line built outside a batch.
     TReservedFile ReservedOutput;
     // Set when the main window was closed during the batch: when the batch has wound down it runs no
     // after-batch action and ends the program.
     bool EndRequested = false;
+    // The batch itself; made on the first Convert. The windows only gather for it and show its reports.
+    TConversionBatch* Batch = nullptr;
 
     std::string BuildCommandLine(const std::string& file);
     std::string PrepareOutputFolder();
     std::string GetRowStartText(const std::string& file);
     std::string GetRowCutSecondsText(const std::string& file);
     void ConvertAll(QTreeWidget* list);
+    // The rows of the list marked for conversion, as values; the cut of each from its own cells.
+    std::vector<TBatchRow> TakeBatchRows(const QTreeWidget* list) const;
+    // The conversion settings as the main window and the Options dialog show them now.
+    TConversionSettings ReadConversionSettings() const;
+    // A confirmed Stop: no further file starts. programEnding: the program ends when the batch has.
+    void RequestStop(bool programEnding = false);
+    // The batch has ended: the after-batch actions, the notification, the windows given back.
+    void BatchFinished(class TFrmMainForm* main, const TBatchReport& report);
 
     // --- Preview player ---
     // True while the preview plays; false when paused or stopped.
@@ -76,7 +88,7 @@ class TCustomProc {
     void PauseVideo();
     // Unloads the file and shows the logo; nothing when the graph is not active.
     void StopVideo();
-    // End minus start of the row whose file name matches (letter case ignored); 0 when none matches.
+    // End minus start of the row whose file name matches exactly; 0 when none matches.
     int32_t GetCutSeconds(const std::string& fileName) const;
 };
 

@@ -1,10 +1,8 @@
-// TCustomProc: the encoder command line of each file and the conversion batch.
+// TCustomProc: the edge between the windows and the conversion batch. It gathers the rows and the
+// settings from the windows and hands them to the batch; it shows what the batch reports.
 #include "UnitCustomProc.h"
 
-#include "AdvanceSystem.h"
 #include "BatchReport.h"
-#include "CommandLine.h"
-#include "EncoderMessage.h"
 #include "Unit_AppFunc.h"
 #include "Unit_CommonLib.h"
 #include "Unit_Convert.h"
@@ -17,7 +15,6 @@
 #include <QTreeWidget>
 
 #include <cstdio>
-#include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -27,9 +24,6 @@ constexpr int kCheckColumn = 0;
 constexpr int kFileColumn = 1;
 constexpr int kStartColumn = 4;
 constexpr int kEndColumn = 5;
-constexpr int kBeforeStartMs = 2000;
-constexpr int kAfterRunMs = 3000;
-constexpr int kWaitPollMs = 100;
 
 TFrmMainForm* MainForm() {
     if (!FrmMainForm) throw std::logic_error("The main window does not exist yet");
@@ -49,6 +43,18 @@ template <typename Visit> void ForEachMatchingRow(const std::string& file, Visit
     }
 }
 
+std::string CutSecondsOf(const QTreeWidgetItem* row) {
+    const int64_t start = CommonLib->TimeTextToSeconds(Cell(row, kStartColumn));
+    const int64_t end = CommonLib->TimeTextToSeconds(Cell(row, kEndColumn));
+    return std::to_string(end - start);
+}
+
+// The text of the selected item; empty when nothing is selected.
+std::string SelectedText(const QComboBox* combo) {
+    const int index = combo->currentIndex();
+    return index < 0 || index >= combo->count() ? std::string() : combo->itemText(index).toStdString();
+}
+
 TfrmConverting* ProgressWindow() {
     return frmConverting ? frmConverting : new TfrmConverting;
 }
@@ -57,6 +63,12 @@ TfrmConverting* ProgressWindow() {
 void RestoreWindows() {
     if (frmConverting) frmConverting->hide();
     if (FrmMainForm) FrmMainForm->setEnabled(true);
+}
+
+// Ends the program right after the power-off request, without running anything else of it.
+[[noreturn]] void EndAtOnce() {
+    std::fflush(nullptr);
+    ::_exit(0);
 }
 
 } // namespace
@@ -73,160 +85,133 @@ std::string TCustomProc::GetRowStartText(const std::string& file) {
 
 std::string TCustomProc::GetRowCutSecondsText(const std::string& file) {
     std::string result;
-    ForEachMatchingRow(file, [&](const QTreeWidgetItem* row) {
-        const int64_t start = CommonLib->TimeTextToSeconds(Cell(row, kStartColumn));
-        const int64_t end = CommonLib->TimeTextToSeconds(Cell(row, kEndColumn));
-        result = std::to_string(end - start);
-    });
+    ForEachMatchingRow(file, [&](const QTreeWidgetItem* row) { result = CutSecondsOf(row); });
     return result;
 }
 
 std::string TCustomProc::PrepareOutputFolder() {
-    std::string folder = MainForm()->edtOutputFolder->text().toStdString();
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    try {
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        // A folder that could not be made is reported, not logged as if it were there.
-        if (!std::filesystem::is_directory(folder, error)) throw std::runtime_error("no folder");
-        TAppFunc().WriteLog("Output directory " + folder);
-    } catch (const std::exception&) {
-        TAppFunc().WriteLog("Output directory error. ->" + folder);
-    }
-    return folder;
+    return PrepareOutputFolderFor(MainForm()->edtOutputFolder->text().toStdString());
+}
+
+TConversionSettings TCustomProc::ReadConversionSettings() const {
+    const TfrmOption* options = EnsureOptionForm();
+    TConversionSettings s;
+    s.OutputType = MainForm()->cbbOutputFiletype->currentIndex();
+    s.VideoBitrate = SelectedText(options->cbbVideoBitrate);
+    s.VideoSize = SelectedText(options->cbbVideoSize);
+    s.FrameRate = SelectedText(options->cbbFramerate);
+    s.Aspect = SelectedText(options->cbbAspectratio);
+    s.AudioBitrate = SelectedText(options->cbbAudioBitrate);
+    s.Volume = SelectedText(options->cbbAudioVolumeGain);
+    s.AudioChannels = SelectedText(options->cbbAudioChannels);
+    s.SampleRate = SelectedText(options->cbbAudioSample);
+    s.OutputFolder = MainForm()->edtOutputFolder->text().toStdString();
+    return s;
 }
 
 std::string TCustomProc::BuildCommandLine(const std::string& file) {
-    TConvertParameterStruct& p = CommonLib->ConvertParams;
     CutStartText = GetRowStartText(file);
     CutSecondsText = GetRowCutSecondsText(file);
-    p.TrimArg = MakeTrimArg(CutStartText, CutSecondsText);
-    p.EncoderPath = CommonLib->ExeFolder + CommonLib->EncoderName;
-    p.SourceFile = file;
+    const TFileCommand command =
+        BuildFileCommand({file, CutStartText, CutSecondsText}, ReadConversionSettings(),
+                         CommonLib->ExeFolder + CommonLib->EncoderName, ReservedOutput);
+    CommonLib->ConvertParams = command.Params;
+    return command.Line;
+}
 
-    const QComboBox* type = MainForm()->cbbOutputFiletype;
-    const TfrmOption* options = EnsureOptionForm();
-    p.CodecArg = CommonLib->CodecArgument(type, type->currentIndex());
-    p.VideoBitrateArg =
-        CommonLib->VideoBitrateArgument(options->cbbVideoBitrate, options->cbbVideoBitrate->currentIndex());
-    p.VideoSizeArg =
-        CommonLib->VideoSizeArgument(options->cbbVideoSize, options->cbbVideoSize->currentIndex());
-    p.FrameRateArg =
-        CommonLib->FrameRateArgument(options->cbbFramerate, options->cbbFramerate->currentIndex());
-    p.AspectArg = CommonLib->AspectArgument(options->cbbAspectratio, options->cbbAspectratio->currentIndex());
-    p.AudioBitrateArg =
-        CommonLib->AudioBitrateArgument(options->cbbAudioBitrate, options->cbbAudioBitrate->currentIndex());
-    p.VolumeArg =
-        CommonLib->VolumeArgument(options->cbbAudioVolumeGain, options->cbbAudioVolumeGain->currentIndex());
-    p.AudioChannelsArg = CommonLib->AudioChannelsArgument(options->cbbAudioChannels,
-                                                          options->cbbAudioChannels->currentIndex());
-    p.SampleRateArg =
-        CommonLib->SampleRateArgument(options->cbbAudioSample, options->cbbAudioSample->currentIndex());
-    p.FormatArg = CommonLib->FormatArgument(type, type->currentIndex());
-    p.OutputFolder = PrepareOutputFolder();
-    p.OutputBaseName = TFileFunc().GetFileBaseName(file);
-    p.OutputExt = CommonLib->OutputExtension(type, type->currentIndex());
-
-    const TCommandForm form = CommandFormOf(p.CodecArg);
-    if (form != TCommandForm::Video && form != TCommandForm::Audio) {
-        TAppFunc().WriteLog("Create convert parameter failure.");
-        return std::string();
+std::vector<TBatchRow> TCustomProc::TakeBatchRows(const QTreeWidget* list) const {
+    std::vector<TBatchRow> rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = list->topLevelItem(i);
+        if (Cell(row, kCheckColumn) != "True") continue;
+        rows.push_back({Cell(row, kFileColumn), Cell(row, kStartColumn), CutSecondsOf(row)});
     }
-    // A line built earlier and never run gives its name back first.
-    ReleaseReservedFile(ReservedOutput);
-    TFileFunc names;
-    ReservedOutput = ReserveUniqueFileName(names, p.OutputFolder + p.OutputBaseName + p.OutputExt);
-    return JoinCommandLine(p, ReservedOutput.Path, form);
+    return rows;
+}
+
+void TCustomProc::RequestStop(bool programEnding) {
+    CurrentRow = RowCount;
+    StopRequested = true;
+    if (Batch) Batch->RequestStop(programEnding);
 }
 
 void TCustomProc::ConvertAll(QTreeWidget* list) {
     if (BatchRunning) return;
-    BatchRunning = true;
-    const auto pause = Pause ? Pause : std::function<void(int)>(PauseProcessingEvents);
     TFrmMainForm* main = MainForm();
-    TfrmConverting* progress = ProgressWindow();
-    try {
-        CurrentRow = 0;
-        RowCount = list->topLevelItemCount();
-        StopRequested = false;
-        EndRequested = false;
-        if (RowCount == 0) {
-            CommonLib->ShowMessageBox("Please add media files you want to convert into the list.", 1);
-        } else {
-            BeginBatchReport(list);
-            while (CurrentRow <= list->topLevelItemCount() - 1) {
-                const QTreeWidgetItem* row = list->topLevelItem(CurrentRow);
-                if (Cell(row, kCheckColumn) != "True") {
-                    ++CurrentRow;
-                    continue;
-                }
-                const std::string path = Cell(row, kFileColumn);
-                CommandLine = BuildCommandLine(path);
-                TAppFunc().WriteLog("parameter: " + CommandLine);
-                OutputChunkCount = 0;
-                progress->ProgressBar1->SetPosition(0);
-                TAdvanceSystem runner;
-                progress->show();
-                main->setEnabled(false);
-                ProcessMessages();
-                pause(kBeforeStartMs);
-                ProcessMessages();
-                // A Stop confirmed during the pause keeps this file's encoder from starting at all.
-                TEncoderRun run;
-                run.CommandLineEmpty = CommandLine.empty();
-                if (!StopRequested) {
-                    runner.OwnProgram = CommonLib->ConvertParams.EncoderPath;
-                    TOutputTail output;
-                    const bool started = runner.RunCaptured(CommandLine, [&output](const std::string& chunk) {
-                        output.Add(chunk);
-                        OnEncoderOutput(chunk);
-                    });
-                    run = {CommandLine.empty(), started, StopRequested, runner.FailureText(), output.Text()};
-                    if (!started && !CommandLine.empty())
-                        TAppFunc().WriteLog("Encoder start error. ->" + path);
-                    else if (started && !runner.FailureText().empty())
-                        TAppFunc().WriteLog(EncoderErrorLogLine(path, run));
-                }
-                run.StopRequested = StopRequested;
-                ReportFileEnd(list, path, run);
-                ProcessMessages();
-                // A program that is ending has no next file to wait for.
-                if (!EndRequested) pause(kAfterRunMs);
-                while (TSysFunc().IsProcessRunning(CommonLib->EncoderName) != 0) {
-                    pause(kWaitPollMs);
-                    ProcessMessages();
-                }
-                ReleaseReservedFile(ReservedOutput);
-                ++CurrentRow;
-            }
-            if (EndRequested) {
-                // The main window was closed during the batch: no after-batch action, the program ends.
-                BatchRunning = false;
-                EndRequested = false;
-                main->FormClose();
-                return;
-            }
-            FinishBatchReport();
-            if (main->chkShowOutputDirectory->isChecked())
-                CommonLib->OpenFolderInExplorer(CommonLib->ConvertParams.OutputFolder);
-            if (main->chkShutdown->isChecked()) {
-                CommonLib->ShutdownComputer();
-                BatchRunning = false;
-                if (EndProgram) {
-                    EndProgram();
-                    return;
-                }
-                std::fflush(nullptr);
-                ::_exit(0);
-            }
-        }
-    } catch (...) {
-        // The error report follows; the user gets the main window back to carry on.
-        ReleaseReservedFile(ReservedOutput);
-        BatchRunning = false;
-        RestoreWindows();
-        throw;
+    CurrentRow = 0;
+    StopRequested = false;
+    EndRequested = false;
+    if (list->topLevelItemCount() == 0) {
+        CommonLib->ShowMessageBox("Please add media files you want to convert into the list.", 1);
+        return;
     }
+    // The batch works on these values from now on; what happens to the list meanwhile is not its concern.
+    std::vector<TBatchRow> rows = TakeBatchRows(list);
+    RowCount = int32_t(rows.size());
+    BeginBatchReport(list);
+    TfrmConverting* progress = ProgressWindow();
+
+    if (!Batch) Batch = new TConversionBatch;
+    // Each batch gets its own connections, so that a list or window of an earlier one is never touched.
+    QObject::disconnect(Batch, nullptr, nullptr, nullptr);
+    Batch->ReadSettings = [this](const TBatchRow&) {
+        // The profile chosen in the Options dialog decides the options of every file, when its turn comes.
+        ApplyUserProfile();
+        return ReadConversionSettings();
+    };
+    Batch->ExeFolder = CommonLib->ExeFolder;
+    Batch->EncoderName = CommonLib->EncoderName;
+    Batch->PauseLength = PauseLength;
+    QObject::connect(Batch, &TConversionBatch::FileStarted, progress, [this, main, progress](int index) {
+        const TBatchRow& row = Batch->CurrentRow();
+        CurrentRow = index;
+        CommandLine = Batch->CurrentCommand().Line;
+        CommonLib->ConvertParams = Batch->CurrentCommand().Params;
+        CutStartText = row.StartText;
+        CutSecondsText = row.CutSecondsText;
+        OutputChunkCount = 0;
+        progress->ProgressBar1->SetPosition(0);
+        progress->show();
+        main->setEnabled(false);
+    });
+    QObject::connect(Batch, &TConversionBatch::OutputChunk, progress, &OnEncoderOutput);
+    QObject::connect(Batch, &TConversionBatch::FileEnded, list,
+                     [list](int, const TFileResult& result) { ReportFileEnd(list, result); });
+    QObject::connect(Batch, &TConversionBatch::Finished, main,
+                     [this, main](const TBatchReport& report) { BatchFinished(main, report); });
+
+    BatchRunning = true;
+    main->SetConvertAvailable(false);
+    // An error (an unwritable log) ends the batch at once and goes on to the error report.
+    Batch->Start(std::move(rows));
+}
+
+void TCustomProc::BatchFinished(TFrmMainForm* main, const TBatchReport& report) {
     BatchRunning = false;
-    RestoreWindows();
+    main->SetConvertAvailable(true);
+    if (report.EndedByError) {
+        RestoreWindows();
+        return;
+    }
+    if (EndRequested) {
+        // The main window was closed during the batch: no after-batch action, the program ends.
+        EndRequested = false;
+        main->FormClose();
+        return;
+    }
+    if (main->chkShowOutputDirectory->isChecked())
+        CommonLib->OpenFolderInExplorer(CommonLib->ConvertParams.OutputFolder);
+    if (!main->chkShutdown->isChecked()) {
+        FinishBatchReport(report);
+        RestoreWindows();
+        return;
+    }
+    // Before the power-off the notification goes out, waiting for the service a moment at most.
+    FinishBatchReport(report, [this] {
+        CommonLib->ShutdownComputer();
+        if (EndProgram)
+            EndProgram();
+        else
+            EndAtOnce();
+    });
 }

@@ -1,4 +1,4 @@
-// Processes and system: finding and stopping the encoder, opening a folder, powering off, memory.
+// Processes: finding and stopping the encoder; privileges and memory.
 #include "AdvanceSystem.h"
 #include "Platform.h"
 #include "Unit_AppFunc.h"
@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <map>
 #include <set>
 #include <vector>
@@ -93,17 +92,17 @@ bool TCommonLib::KillProcessesByName(const std::string& name) {
     bool succeeded = false;
     for (const Platform::TProcessInfo& process : OurProcesses(name)) {
         const auto [state, isNew] = g_stopping.try_emplace(KeyOf(process), TStopState{now, now});
-        // SIGTERM first, so that the encoder can tidy up; SIGKILL for one still there after a while.
-        int signal = SIGTERM;
+        // Asked first, so that the encoder can tidy up; ended by force when still there after a while.
+        Platform::TEndRequest request = Platform::TEndRequest::Ask;
         if (!isNew) {
             if (now - state->second.LastAsked < kBetweenAttempts) {
                 succeeded = true; // asked already, and still within its time to end
                 continue;
             }
-            signal = SIGKILL;
+            request = Platform::TEndRequest::Force;
             state->second.LastAsked = now;
         }
-        succeeded = SendSignal ? SendSignal(process, signal) : Platform::SignalProcess(process, signal);
+        succeeded = EndProcess ? EndProcess(process, request) : Platform::EndProcess(process, request);
     }
     // Forget the processes that have gone.
     std::set<TProcessKey> alive;
@@ -151,21 +150,6 @@ void TCommonLib::EnableShutdownPrivilege() {
     EnablePrivilege(0, "SeShutdownPrivilege", true);
 }
 
-void TCommonLib::OpenFolderInExplorer(const std::string& folder) {
-    Platform::OpenFolder(folder);
-}
-
-bool TCommonLib::PowerOff() {
-    EnableShutdownPrivilege();
-    return Platform::PowerOff();
-}
-
-void TCommonLib::ShutdownComputer() {
-    EnableShutdownPrivilege();
-    PowerOff();
-}
-
 void TCommonLib::TrimWorkingSet() {
     Platform::TrimMemory();
-    ProcessMessages();
 }

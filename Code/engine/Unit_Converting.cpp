@@ -2,7 +2,6 @@
 
 #include "Application.h"
 
-#include "AdvanceSystem.h"
 #include "ElidedLabel.h"
 #include "RzBmpButton.h"
 #include "SkinPictures.h"
@@ -24,7 +23,6 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTreeWidget>
 #include <QWindow>
 
 #include <chrono>
@@ -65,12 +63,20 @@ template <typename T> T* Place(QWidget* parent, int left, int top, int width, in
     return widget;
 }
 
-// The row count of the main window's source list, or 0 when there is none.
-int32_t SourceRowCount() {
-    return FrmMainForm && FrmMainForm->dxTreeSourceFileInfo
-               ? FrmMainForm->dxTreeSourceFileInfo->topLevelItemCount()
-               : 0;
-}
+// The batch takes no step while a Stop is asked about and ends its encoder, so that the stop's own log
+// lines come first.
+class THeldBatch {
+  public:
+    THeldBatch() { Hold(true); }
+    ~THeldBatch() { Hold(false); }
+    THeldBatch(const THeldBatch&) = delete;
+    THeldBatch& operator=(const THeldBatch&) = delete;
+
+  private:
+    static void Hold(bool held) {
+        if (CustomProc && CustomProc->Batch) CustomProc->Batch->Hold(held);
+    }
+};
 
 QString StatusDisplayText(const std::string& text) {
     // One line in the bar: carriage returns and line ends show as blanks.
@@ -334,21 +340,20 @@ void TfrmConverting::actRefreshProgressExecute() {
         lblPersent->setText(QString::fromStdString(view.CountLine));
         lblPersent->adjustSize();
     }
-    Estimate.Update(EstimateClock(), CustomProc->CurrentRow, CustomProc->RowCount, ProgressBar1->Position(),
-                    ProgressBar1->Max());
+    // The percent is the batch bar's own figure, so the text and the bar always agree.
+    Estimate.Update(EstimateClock(), pbTotal->Position(), pbTotal->Max());
     lblBatchEstimate->setText(QString::fromStdString(Estimate.Text()));
 }
 
 void TfrmConverting::StopBatch() {
     hide();
     if (FrmMainForm) FrmMainForm->setEnabled(true);
-    if (CustomProc) {
-        CustomProc->CurrentRow = SourceRowCount();
-        CustomProc->StopRequested = true;
-    }
+    if (CustomProc) CustomProc->RequestStop();
 }
 
 void TfrmConverting::btnStop1Click() {
+    // The batch waits for the answer: the file asked about is the file the answer stops.
+    const THeldBatch held;
     if (!AskYesNo("Are you sure you want to stop the work ? ")) return;
     StopBatch();
     if (CommonLib) {
@@ -364,6 +369,7 @@ void TfrmConverting::btnStop1Click() {
 }
 
 bool TfrmConverting::FormClose() {
+    const THeldBatch held;
     if (!AskYesNo("Are you sure to stop processing ?")) return false;
     StopBatch();
     if (CommonLib) CommonLib->StopEncoder(CommonLib->ConvertParams.EncoderPath);
@@ -371,7 +377,6 @@ bool TfrmConverting::FormClose() {
 }
 
 void OnEncoderOutput(const std::string& chunk) {
-    ProcessMessages();
     if (!frmConverting) return;
     frmConverting->SetStatusPanelText(chunk);
     frmConverting->lblCurFileName->setText(

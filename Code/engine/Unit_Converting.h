@@ -110,7 +110,7 @@ class TfrmConverting : public QWidget {
 
 extern TfrmConverting* frmConverting;
 
-// The runner's callback during a batch: lets the windows work, shows the chunk and refreshes the progress.
+// Shows a chunk of the encoder's output during a batch and refreshes the progress.
 void OnEncoderOutput(const std::string& chunk);
 
 // A Yes/No question titled with the application title, without an icon; true for Yes.

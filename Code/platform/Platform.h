@@ -1,6 +1,7 @@
 // What the program needs from the operating system, as plain functions: starting a program with its
-// output captured, the process list, signals, opening a folder, powering off and trimming memory.
-// One implementation file per platform; today Platform_linux.cpp.
+// output captured, the process list, ending processes, opening a folder, powering off and trimming memory.
+// One implementation file per platform (linux/Platform_linux.cpp); CMake compiles only the one for the
+// platform being built. README.md lists what a second platform provides.
 #pragma once
 
 #include "TextOps.h"
@@ -28,8 +29,13 @@ std::vector<TProcessInfo> ListProcesses();
 bool IsOwnProcess(const TProcessInfo& process);
 // True when this program started the process (it is one of our children).
 bool IsOwnChild(const TProcessInfo& process);
-// Sends a signal; false when the process is gone or may not be signalled.
-bool SignalProcess(const TProcessInfo& process, int signal);
+// Asking a process to end lets it tidy up (the encoder removes its temporary file); ending it by force
+// does not wait for it. False when the process is gone (or its id now names another) or may not be ended.
+enum class TEndRequest { Ask, Force };
+bool EndProcess(const TProcessInfo& process, TEndRequest request);
+
+// The running program's own file.
+std::string ExecutablePath();
 
 // A regular file this user may execute.
 bool IsExecutableFile(const std::string& path);
@@ -38,6 +44,32 @@ bool IsExecutableFile(const std::string& path);
 // into outputFd. No shell is involved. False (with errno kept) when the program cannot be started.
 bool SpawnProcess(const TStringList& argv, const std::string& workingFolder, int stdinFd, int outputFd,
                   pid_t& pid);
+
+// A started program whose standard output and error go into one pipe that this program reads. Our own
+// copies of the program's pipe ends stay open until the end, so its end is told by its exit, never by the
+// end of the pipe; nothing is ever written to its standard input.
+struct TCapturedProcess {
+    pid_t Id = -1;
+    int OutputFd = -1; // the read end, non-blocking
+    int InputFd = -1;  // the write end of its standard input
+    int ChildInputFd = -1, ChildOutputFd = -1;
+    bool Ended = false;
+    std::string EndText; // after the end: "exit status 1", "signal 15"; empty after a clean end
+};
+
+// Starts argv[0] in the working folder with its output captured. False (with errno kept, every pipe
+// closed) when a pipe or the start failed.
+bool StartCaptured(const TStringList& argv, const std::string& workingFolder, TCapturedProcess& process);
+// The bytes waiting in the pipe, without taking them and without blocking.
+int BytesWaiting(const TCapturedProcess& process);
+// Reads up to size bytes; 0 or less when nothing could be read.
+long ReadOutput(TCapturedProcess& process, char* buffer, size_t size);
+// Collects the program's end without waiting; true once it has ended (EndText then says how).
+bool CollectEnd(TCapturedProcess& process);
+// Asks the started program to end, or ends it by force; false when it has ended already.
+bool EndCaptured(const TCapturedProcess& process, TEndRequest request);
+// Closes every pipe end; the program itself is left alone.
+void CloseCaptured(TCapturedProcess& process);
 
 // Puts a started program below this one, so that the windows keep answering while it works: ten steps
 // nicer (at most 19) and the lowest best-effort I/O level, for each of its threads. A program already

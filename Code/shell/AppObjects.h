@@ -1,12 +1,8 @@
-// The single-instance helper objects, reachable from everywhere.
+// The single-instance objects of the program.
 #pragma once
 
 #include "Unit_AppFunc.h"
 
-extern TAppFunc* AppFunc;
-extern TSysFunc* SysFunc;
-extern TStrFunc* StrFunc;
-extern TFileFunc* FileFunc;
-
-// Creates the six objects once, in their order; later calls do nothing.
+// Creates the conversion-control and utility objects once; later calls do nothing. The small helper
+// objects (log, process test, text and file names) are made where they are used.
 void CreateAppObjects();

@@ -9,8 +9,11 @@
 #include <QDBusPendingReply>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
+
+#include <memory>
 
 namespace {
 
@@ -27,7 +30,22 @@ QString AppIcon() {
     return QFileInfo::exists(picture) ? QUrl::fromLocalFile(picture).toString() : QStringLiteral("vantorel");
 }
 
-void Notify(QDBusConnection bus, const QString& summary, QString body, bool bodyMarkup) {
+// Runs the caller's next step once, whichever comes first.
+class TOnce {
+  public:
+    explicit TOnce(std::function<void()> step) : Step(std::make_shared<std::function<void()>>(std::move(step))) {}
+    void operator()() const {
+        if (!*Step) return;
+        const std::function<void()> step = std::move(*Step);
+        *Step = nullptr;
+        step();
+    }
+
+  private:
+    std::shared_ptr<std::function<void()>> Step;
+};
+
+QDBusPendingCall Notify(QDBusConnection bus, const QString& summary, QString body, bool bodyMarkup) {
     // A service that reads markup would take a file named "<b>.avi" for bold text.
     if (bodyMarkup) body = body.toHtmlEscaped();
     QVariantMap hints;
@@ -36,24 +54,41 @@ void Notify(QDBusConnection bus, const QString& summary, QString body, bool body
     QDBusMessage notify = Call(QStringLiteral("Notify"));
     notify << QStringLiteral("Vantorel") << uint(0) << AppIcon() << summary << body << QStringList() << hints
            << int(-1);
-    bus.send(notify);
+    return bus.asyncCall(notify, kAnswerWithinMs);
 }
 
-void SendOnSessionBus(const std::string& summary, const std::string& body) {
-    if (!QCoreApplication::instance()) return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
-    // First ask what the service can show; no answer means no service, and then nothing is sent.
-    auto* watcher =
-        new QDBusPendingCallWatcher(bus.asyncCall(Call(QStringLiteral("GetCapabilities")), kAnswerWithinMs));
-    const QString title = QString::fromStdString(summary), text = QString::fromStdString(body);
+// Runs `then` when the call has its answer.
+void OnAnswer(const QDBusPendingCall& call, const std::function<void(QDBusPendingCallWatcher*)>& then) {
+    auto* watcher = new QDBusPendingCallWatcher(call);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, QCoreApplication::instance(),
-                     [bus, title, text](QDBusPendingCallWatcher* call) {
-                         call->deleteLater();
-                         const QDBusPendingReply<QStringList> reply = *call;
-                         if (reply.isError()) return;
-                         Notify(bus, title, text, reply.value().contains(QStringLiteral("body-markup")));
+                     [then](QDBusPendingCallWatcher* answered) {
+                         answered->deleteLater();
+                         then(answered);
                      });
+}
+
+void SendOnSessionBus(const std::string& summary, const std::string& body, std::function<void()> whenSent,
+                      int waitMs) {
+    if (!QCoreApplication::instance()) return;
+    const TOnce sent(whenSent ? std::move(whenSent) : [] {});
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        QTimer::singleShot(0, QCoreApplication::instance(), sent);
+        return;
+    }
+    QTimer::singleShot(waitMs, QCoreApplication::instance(), sent);
+    // First ask what the service can show; no answer means no service, and then nothing is sent.
+    const QString title = QString::fromStdString(summary), text = QString::fromStdString(body);
+    OnAnswer(bus.asyncCall(Call(QStringLiteral("GetCapabilities")), kAnswerWithinMs),
+             [bus, title, text, sent](QDBusPendingCallWatcher* call) {
+                 const QDBusPendingReply<QStringList> reply = *call;
+                 if (reply.isError()) {
+                     sent();
+                     return;
+                 }
+                 OnAnswer(Notify(bus, title, text, reply.value().contains(QStringLiteral("body-markup"))),
+                          [sent](QDBusPendingCallWatcher*) { sent(); });
+             });
 }
 
 TNotificationHandler& Handler() {
@@ -63,7 +98,10 @@ TNotificationHandler& Handler() {
 
 } // namespace
 
-void SendDesktopNotification(const std::string& summary, const std::string& body) { Handler()(summary, body); }
+void SendDesktopNotification(const std::string& summary, const std::string& body, std::function<void()> whenSent,
+                             int waitMs) {
+    Handler()(summary, body, std::move(whenSent), waitMs);
+}
 
 TNotificationHandler SetNotificationHandler(TNotificationHandler handler) {
     TNotificationHandler previous = Handler();

@@ -5,8 +5,12 @@
 #include <string>
 
 // Never waits for the service: without a session bus, or with no service answering, nothing happens.
-void SendDesktopNotification(const std::string& summary, const std::string& body);
+// whenSent, when given, runs once from the event loop: when the service has taken the notification, when
+// there is none, or after waitMs at the latest (the computer is about to be switched off).
+void SendDesktopNotification(const std::string& summary, const std::string& body,
+                             std::function<void()> whenSent = {}, int waitMs = 1000);
 
 // Tests put their own handler in place; an empty one puts the real one back. Returns the one replaced.
-using TNotificationHandler = std::function<void(const std::string& summary, const std::string& body)>;
+using TNotificationHandler = std::function<void(const std::string& summary, const std::string& body,
+                                                std::function<void()> whenSent, int waitMs)>;
 TNotificationHandler SetNotificationHandler(TNotificationHandler handler);

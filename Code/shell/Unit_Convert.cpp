@@ -195,11 +195,12 @@ void TFrmMainForm::resizeEvent(QResizeEvent* event) {
 void TFrmMainForm::closeEvent(QCloseEvent* event) {
     if (CustomProc && CustomProc->BatchRunning) {
         // During a batch the close asks the progress window's question. On Yes the batch stops as with
-        // Stop and, once it has wound down, ends the program (ConvertAll); on No everything goes on.
+        // Stop and, once it has wound down, ends the program; on No everything goes on.
         event->ignore();
         if (CustomProc->EndRequested) return;
         if (!CustomProc->StopRequested && !(frmConverting && frmConverting->FormClose())) return;
         CustomProc->EndRequested = true;
+        CustomProc->RequestStop(true);
         hide();
         return;
     }

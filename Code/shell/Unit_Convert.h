@@ -111,6 +111,8 @@ class TFrmMainForm : public QWidget {
 
     // --- Conversion handlers ---
     void btnConvertClick();
+    // Convert is shown unavailable while a batch runs or winds down after a stop.
+    void SetConvertAvailable(bool available);
     void tmrClearMemoryTimer();
 
     // --- Source list and preview handlers ---

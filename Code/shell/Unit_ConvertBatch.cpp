@@ -2,10 +2,11 @@
 #include "Unit_Convert.h"
 
 #include "UnitCustomProc.h"
+#include "RzBmpButton.h"
 #include "Unit_CommonLib.h"
 
 void TFrmMainForm::btnConvertClick() {
-    // A stopped batch may still be finishing its waits; the click does not start a second one inside it.
+    // A stopped batch may still be finishing its waits: Convert is unavailable until it has ended.
     if (CustomProc->BatchRunning) return;
     // Files still being added belong to the batch asked for; a second click meanwhile starts nothing more.
     static bool waiting = false;
@@ -17,6 +18,8 @@ void TFrmMainForm::btnConvertClick() {
     CustomProc->CurrentRow = 0;
     CustomProc->ConvertAll(dxTreeSourceFileInfo);
 }
+
+void TFrmMainForm::SetConvertAvailable(bool available) { btnConvert->setEnabled(available); }
 
 void TFrmMainForm::tmrClearMemoryTimer() {
     if (CommonLib) CommonLib->TrimWorkingSet();

@@ -2,6 +2,7 @@
 
 #include "DataFolders.h"
 #include "IniFiles32.h"
+#include "Platform.h"
 #include "Unit_ConfigInfo.h"
 
 #include <QDateTime>
@@ -21,13 +22,9 @@ namespace {
 std::string g_appDirOverride;
 
 std::string ExecutableFolder() {
-    // The link names the executable itself, whatever the working folder is.
-    std::string path(PATH_MAX + 1, '\0');
-    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (n <= 0 || size_t(n) >= path.size())
-        throw std::runtime_error(std::string("Cannot find the program's folder: ") +
-                                 std::strerror(n <= 0 ? errno : ENAMETOOLONG));
-    path.resize(size_t(n));
+    const std::string path = Platform::ExecutablePath();
+    if (path.empty())
+        throw std::runtime_error(std::string("Cannot find the program's folder: ") + std::strerror(errno));
     return path.substr(0, path.rfind('/') + 1);
 }
 

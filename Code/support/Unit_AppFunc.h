@@ -19,7 +19,8 @@ class TAppFunc {
 
 class TSysFunc {
   public:
-    // The id of a running process with that program name (letter case ignored), 0 if none.
+    // The id of a running encoder this program started with that program name (letter case ignored),
+    // 0 if none; another program's process of the same name is not counted.
     uint32_t IsProcessRunning(const std::string& processName) const;
 };
 

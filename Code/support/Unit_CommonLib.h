@@ -10,6 +10,7 @@
 class QComboBox;
 namespace Platform {
 struct TProcessInfo;
+enum class TEndRequest;
 }
 
 class TCommonLib {
@@ -62,15 +63,16 @@ class TCommonLib {
     std::string EncoderName = "evc";
     // How long a stop keeps trying to end one encoder before it gives up on it and says so in the log.
     int StopTimeoutMs = 10000;
-    // Sends a signal to one of our encoders; false when it was refused. A test may put a stand-in here.
-    std::function<bool(const Platform::TProcessInfo& process, int signal)> SendSignal;
+    // Asks one of our encoders to end, or ends it by force; false when it was refused. A test may put a
+    // stand-in here.
+    std::function<bool(const Platform::TProcessInfo& process, Platform::TEndRequest request)> EndProcess;
 
     // Only encoders that this program started (its own children) are found, waited for or signalled:
     // another program's process of the same name is none of our business.
     // The id of such a running process with that name, 0 and the log line "Get Process id error." if none.
     uint32_t FindProcessId(const std::string& name);
-    // Asks each of our processes with that name to end (SIGTERM, so that the encoder can remove its
-    // temporary file); one still there 2 s later is killed, and killed again every 2 s. Between those
+    // Asks each of our processes with that name to end (so that the encoder can remove its temporary
+    // file); one still there 2 s later is ended by force, and again every 2 s. Between those
     // attempts a call sends nothing. True when the last attempt succeeded; "Terminate process error." once
     // for a call whose attempt failed or that found nothing.
     bool KillProcessesByName(const std::string& name);

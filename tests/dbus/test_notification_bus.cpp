@@ -1,5 +1,6 @@
 // The notification at the end of a batch, on a private session bus (the test runs under dbus-run-session)
 // with a stand-in for the desktop's notification service.
+#include "batch_wait.h"
 #include "AppObjects.h"
 #include "BatchReport.h"
 #include "Platform.h"
@@ -82,13 +83,13 @@ class NotificationBus : public ::testing::Test {
         InstallStub(App.Path, CommonLib->EncoderName);
         CustomProc->FillOptionCombos();
         CustomProc->ApplyQualityPreset();
-        CustomProc->Pause = [](int) {};
+        CustomProc->PauseLength = [](int) { return 0; };
         Main.edtOutputFolder->setText(QString::fromStdString(App.Path + "out"));
         Main.chkShowOutputDirectory->setChecked(false);
     }
     void TearDown() override {
         ::unsetenv("ENGINE_STUB_SCRIPT");
-        CustomProc->Pause = nullptr;
+        CustomProc->PauseLength = nullptr;
     }
 
     void AddRows(const std::vector<std::string>& names) {
@@ -106,6 +107,7 @@ class NotificationBus : public ::testing::Test {
     // Converts the list and gives the bus time to carry whatever was sent.
     void Convert() {
         Main.btnConvertClick();
+        ASSERT_TRUE(WaitForBatchEnd());
         QTest::qWait(300);
     }
 

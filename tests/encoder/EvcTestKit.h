@@ -3,6 +3,8 @@
 // and reading results back with ffprobe.
 #pragma once
 
+#include "ProgressRefresh.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -238,24 +240,10 @@ inline std::map<std::string, std::string> Probe(const std::string& path, const s
     return values;
 }
 
-// The application's reading of a progress chunk: the text after the 4th "=" (video) or the 2nd "=" (audio),
-// up to the next "=", cut at the first "."; -1 when it has too few fields or no number there.
+// The application's own reading of a progress chunk: its seconds, or -1 when it reads none.
 inline long AppProgressSeconds(const std::string& chunk, bool audioOutput) {
-    std::vector<std::string> fields;
-    size_t from = 0;
-    while (true) {
-        const auto eq = chunk.find('=', from);
-        fields.push_back(chunk.substr(from, eq == std::string::npos ? std::string::npos : eq - from));
-        if (eq == std::string::npos) break;
-        from = eq + 1;
-    }
-    const size_t index = audioOutput ? 2 : 4;
-    if (fields.size() < (audioOutput ? 4u : 5u)) return -1;
-    const std::string piece = fields[index].substr(0, fields[index].find('.'));
-    char* end = nullptr;
-    const long v = std::strtol(piece.c_str(), &end, 10);
-    if (end == piece.c_str()) return -1;
-    return v;
+    int32_t seconds = 0;
+    return ParseEncodedSeconds(chunk, audioOutput, seconds) ? seconds : -1;
 }
 
 // Progress lines of an output, in order: the pieces ended by "\r".

@@ -33,8 +33,10 @@ class DesktopGuard : public ::testing::Environment {
             ++Desktop().PowerOffs;
             return true;
         });
-        SetNotificationHandler([](const std::string& summary, const std::string& body) {
+        SetNotificationHandler([](const std::string& summary, const std::string& body,
+                                  std::function<void()> whenSent, int) {
             Desktop().Notifications.emplace_back(summary, body);
+            if (whenSent) whenSent();
         });
     }
 };

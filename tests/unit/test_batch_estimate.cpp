@@ -1,4 +1,4 @@
-// The batch's percent and time left, from the rows and the encoded seconds the progress window reads.
+// The batch's percent and time left, from the batch bar the progress window shows.
 #include "BatchEstimate.h"
 
 #include <gtest/gtest.h>
@@ -14,34 +14,34 @@ TEST(BatchEstimate, TimeLeftIsFinerTheCloserTheEndIs) {
         EXPECT_EQ(TimeLeftText(c.seconds), c.text) << c.seconds;
 }
 
-TEST(BatchEstimate, RowsWeighTheSameAndTheRateCountsFromTheFirstUpdate) {
+TEST(BatchEstimate, ThePercentIsTheBatchBarsAndTheRateCountsFromTheFirstUpdate) {
     TBatchEstimate e;
     EXPECT_EQ(e.Text(), "");
-    // Two files of 100 s; the first progress comes at second 0.
-    e.Update(0, 0, 2, 0, 100);
+    // The batch bar of two files (0 to 200); the first progress comes at second 0.
+    e.Update(0, 0, 200);
     EXPECT_EQ(e.Text(), "0% done");
     // Too soon for a rate.
-    e.Update(4, 0, 2, 10, 100);
+    e.Update(4, 10, 200);
     EXPECT_EQ(e.Text(), "5% done");
     EXPECT_LT(e.SecondsLeft(), 0);
-    e.Update(10, 0, 2, 20, 100);
+    e.Update(10, 20, 200);
     EXPECT_EQ(e.Text(), "10% done, about 1 min 30 s left");
-    e.Update(80, 1, 2, 50, 100);
+    e.Update(80, 150, 200);
     EXPECT_EQ(e.Percent(), 75);
     EXPECT_NEAR(e.SecondsLeft(), 80 * 0.25 / 0.75, 1e-9);
-    // The end of the batch needs no time left; a file without a length counts as not begun.
-    e.Update(90, 1, 2, 100, 100);
+    // The end of the batch needs no time left; the percent is the bar's, wherever it stands.
+    e.Update(90, 200, 200);
     EXPECT_EQ(e.Text(), "100% done");
-    e.Update(95, 1, 2, 7, 0);
+    e.Update(95, 100, 200);
     EXPECT_EQ(e.Percent(), 50);
 
     // Watching afresh mid-batch measures the rate from there, not from the start of the batch.
     e.Reset();
-    e.Update(200, 1, 2, 0, 100);
-    e.Update(210, 1, 2, 50, 100);
+    e.Update(200, 100, 200);
+    e.Update(210, 150, 200);
     EXPECT_EQ(e.Text(), "75% done, about 10 s left");
-    // No rows: nothing to tell.
+    // An empty bar: nothing to tell.
     TBatchEstimate none;
-    none.Update(1, 0, 0, 5, 10);
+    none.Update(1, 5, 0);
     EXPECT_EQ(none.Text(), "");
 }

@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 
 TEST(BatchOutcome, EachWayARunEndsGivesItsMarkAndReason) {
-    const std::string said = "evc: error: No space left on device\n";
+    const std::string said = "No space left on device";
     const struct {
         TEncoderRun run;
         TFileOutcome outcome;
         std::string text;
     } cases[] = {
-        {{false, true, false, "", "frame= 1 q=1 size= 1kB time=1.0 bitrate= 1\r"}, TFileOutcome::Done, "Converted."},
+        {{false, true, false, "", ""}, TFileOutcome::Done, "Converted."},
         // A file that ended cleanly just as Stop came is converted all the same.
         {{false, true, true, "", ""}, TFileOutcome::Done, "Converted."},
-        {{false, true, true, "exit status 143", "terminated\n"}, TFileOutcome::Stopped, "Stopped."},
+        {{false, true, true, "exit status 143", "terminated"}, TFileOutcome::Stopped, "Stopped."},
         {{false, false, true, "", ""}, TFileOutcome::Stopped, "Stopped."},
         {{false, true, false, "exit status 1", said}, TFileOutcome::Failed,
          "Failed: No space left on device (exit status 1)"},
@@ -35,24 +35,31 @@ TEST(BatchOutcome, TheNoticeCountsTheFilesAndNamesTheFailedOnes) {
     const TFileResult failed{"/v/sub/b <1>.avi", TFileOutcome::Failed, "x"};
     const TFileResult stopped{"/v/c.avi", TFileOutcome::Stopped, ""};
 
-    TBatchNotice n = BatchNotice({done});
+    const TFileResult notReached{"/v/d.avi", TFileOutcome::NotReached, ""};
+
+    TBatchNotice n = BatchNotice({{done}});
     EXPECT_EQ(n.Summary, "Conversion finished");
     EXPECT_EQ(n.Body, "1 file converted, 0 failed.");
-    n = BatchNotice({done, failed, done});
+    n = BatchNotice({{done, failed, done}});
     EXPECT_EQ(n.Summary, "Conversion finished with errors");
     EXPECT_EQ(n.Body, "2 files converted, 1 failed.\nFailed:\nb <1>.avi");
-    n = BatchNotice({failed, stopped});
+    // After a stop: the files stopped or never reached are counted, also when the stop came after the
+    // last file had already been converted.
+    n = BatchNotice({{failed, stopped, notReached}, true});
     EXPECT_EQ(n.Summary, "Conversion stopped");
-    EXPECT_EQ(n.Body, "0 files converted, 1 failed.\nFailed:\nb <1>.avi");
+    EXPECT_EQ(n.Body, "0 files converted, 1 failed, 2 not converted.\nFailed:\nb <1>.avi");
+    n = BatchNotice({{done}, true});
+    EXPECT_EQ(n.Summary, "Conversion stopped");
+    EXPECT_EQ(n.Body, "1 file converted, 0 failed, 0 not converted.");
 
     // Many failures: the first eight names and how many more, so the notice stays readable.
     std::vector<TFileResult> many;
     for (int i = 0; i < 12; ++i)
         many.push_back({"/v/f" + std::to_string(i) + ".avi", TFileOutcome::Failed, "x"});
-    n = BatchNotice(many);
+    n = BatchNotice({many});
     EXPECT_EQ(n.Body, "0 files converted, 12 failed.\nFailed:\nf0.avi\nf1.avi\nf2.avi\nf3.avi\nf4.avi\nf5.avi"
                       "\nf6.avi\nf7.avi\nand 4 more");
     // Nine failures list all nine rather than "and 1 more".
     many.resize(9);
-    EXPECT_TRUE(BatchNotice(many).Body.ends_with("\nf8.avi"));
+    EXPECT_TRUE(BatchNotice({many}).Body.ends_with("\nf8.avi"));
 }

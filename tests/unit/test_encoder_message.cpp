@@ -54,6 +54,13 @@ TEST(EncoderMessage, TheTailKeepsTheEndOfAnOutputAcrossItsChunks) {
     tail.Add("evc: error: cannot write the output\n");
     EXPECT_LE(tail.Text().size(), 4096u);
     EXPECT_EQ(EncoderLastMessageLine(tail.Text()), "cannot write the output");
+    // An error line followed by more than the tail holds is still the message.
+    tail.Add("evc: error: unknown option -q\n");
+    tail.Add(std::string(5000, 'u') + "\nUsage: evc [options]\n");
+    EXPECT_EQ(tail.Message(), "unknown option -q");
+    tail.Add("evc: error: a later one\n");
+    EXPECT_EQ(tail.Message(), "a later one");
     tail.Clear();
     EXPECT_EQ(tail.Text(), "");
+    EXPECT_EQ(tail.Message(), "");
 }

@@ -10,6 +10,7 @@
 #include "Unit_Convert.h"
 #include "Unit_Converting.h"
 #include "Unit_Option.h"
+#include "batch_wait.h"
 #include "desktop_guard.h"
 #include "engine_support.h"
 #include "modal_answerer.h"
@@ -55,9 +56,11 @@ class Batch : public ::testing::Test {
         Runs = App.Path + "runs.txt";
         ::setenv("ENGINE_STUB_RECORD", Runs.c_str(), 1);
         Script("record output");
-        CustomProc->Pause = [this](int ms) {
+        // The pauses take no time; each is seen as it begins.
+        CustomProc->PauseLength = [this](int ms) {
             Pauses.push_back({ms, Progress.isVisible(), Main.isEnabled()});
             if (OnPause) OnPause(ms);
+            return 0;
         };
         CustomProc->EndProgram = [this] { ++Ended; };
         Desktop() = {};
@@ -66,7 +69,7 @@ class Batch : public ::testing::Test {
     void TearDown() override {
         ::unsetenv("ENGINE_STUB_RECORD");
         ::unsetenv("ENGINE_STUB_SCRIPT");
-        CustomProc->Pause = nullptr;
+        CustomProc->PauseLength = nullptr;
         CustomProc->EndProgram = nullptr;
     }
 
@@ -115,7 +118,11 @@ class Batch : public ::testing::Test {
         return lengths;
     }
 
-    void Convert() { Main.btnConvertClick(); }
+    // Convert, and let the batch run to its end.
+    void Convert() {
+        Main.btnConvertClick();
+        ASSERT_TRUE(WaitForBatchEnd()) << "the batch did not end";
+    }
 
     TempAppFolder App;
     TFrmMainForm Main;
@@ -191,8 +198,10 @@ TEST_F(Batch, StopBeforeTheEncoderStartsPreventsThatStartAndTheAfterBatchActions
     OnPause = [&](int ms) {
         if (ms != 2000) return;
         Progress.btnStop->click();
-        // The main window takes clicks again, but Convert starts no second batch inside this one.
-        Convert();
+        // The main window takes clicks again, but Convert is unavailable until this batch has ended.
+        EXPECT_TRUE(Main.isEnabled());
+        EXPECT_FALSE(Main.btnConvert->isEnabled());
+        Main.btnConvertClick();
     };
     Convert();
     EXPECT_TRUE(RunArguments().empty());
@@ -223,7 +232,7 @@ TEST_F(Batch, StopDuringARunEndsTheEncoderAndStartsNoFurtherFile) {
     EXPECT_EQ(PauseLengths(), (std::vector<int>{2000, 3000}));
     const std::string log = App.Log();
     // The encoder was asked to end, tidied up and said so through its exit status.
-    EXPECT_NE(log.find("|Encoder error. ->" + a + " (exit status 143)\r\n"), std::string::npos);
+    EXPECT_NE(log.find("|Encoder stopped. ->" + a + "\r\n"), std::string::npos);
     EXPECT_EQ(log.find("b.avi"), std::string::npos);
     EXPECT_EQ(TSysFunc().IsProcessRunning(CommonLib->EncoderName), 0u);
     EXPECT_EQ(Desktop().OpenedFolders.size(), 1u);
@@ -264,7 +273,7 @@ TEST_F(Batch, AnotherProgramsEncoderNeitherHoldsTheBatchNorIsStopped) {
         if (ms == 2000) QTimer::singleShot(1200, &Progress, [&] { Progress.btnStop->click(); });
     };
     Convert();
-    EXPECT_NE(App.Log().find("|Encoder error. ->" + a + " (exit status 143)\r\n"), std::string::npos);
+    EXPECT_NE(App.Log().find("|Encoder stopped. ->" + a + "\r\n"), std::string::npos);
     EXPECT_TRUE(IsAlive(other));
     EndForeignProgram(other);
 }
@@ -275,14 +284,14 @@ TEST_F(Batch, AStopThatGivesUpOnTheEncoderStillEndsTheBatch) {
     AddRow("a.avi");
     AddRow("b.avi");
     Script("record hang");
-    CommonLib->SendSignal = [](const Platform::TProcessInfo&, int) { return true; };
+    CommonLib->EndProcess = [](const Platform::TProcessInfo&, Platform::TEndRequest) { return true; };
     CommonLib->StopTimeoutMs = 1200;
     ModalAnswerer<> answer({QMessageBox::Yes});
     OnPause = [&](int ms) {
         if (ms == 2000) QTimer::singleShot(500, &Progress, [&] { Progress.btnStop->click(); });
     };
     Convert();
-    CommonLib->SendSignal = nullptr;
+    CommonLib->EndProcess = nullptr;
     CommonLib->StopTimeoutMs = 10000;
     EXPECT_EQ(RunArguments().size(), 1u);
     const std::string log = App.Log();
@@ -316,11 +325,11 @@ TEST_F(Batch, ClosingTheMainWindowDuringABatchAsksAndYesStopsAndEndsTheProgram) 
         Main.show();
         Options.show();
         // The stand-in writes its output only when it is done, as the encoder does.
-        Script(yes ? "record on-term progress:600 hang" : "record progress:20 output");
+        Script(yes ? "record on-term progress:600 hang" : "record progress:60 output");
         ModalAnswerer<> answer({reply});
         OnPause = [&](int ms) {
             if (ms == 2000 && Pauses.size() == 1)
-                QTimer::singleShot(1200, &Main, [&] { Main.close(); });
+                QTimer::singleShot(300, &Main, [&] { Main.close(); });
         };
         Convert();
         TFrmMainForm::EndApplication = nullptr;
@@ -329,7 +338,7 @@ TEST_F(Batch, ClosingTheMainWindowDuringABatchAsksAndYesStopsAndEndsTheProgram) 
             // No further file, no after-batch action, no wait for another file; the program ends.
             EXPECT_EQ(RunArguments().size(), 1u);
             EXPECT_EQ(PauseLengths(), std::vector<int>{2000});
-            EXPECT_NE(App.Log().find("|Encoder error. ->" + a + " (exit status 143)\r\n"), std::string::npos);
+            EXPECT_NE(App.Log().find("|Encoder stopped. ->" + a + "\r\n"), std::string::npos);
             EXPECT_EQ(Desktop().PowerOffs, 0);
             EXPECT_TRUE(Desktop().OpenedFolders.empty());
             EXPECT_EQ(Ended, 0);
@@ -457,7 +466,7 @@ TEST_F(Batch, EachTakenRowIsMarkedAndOneNotificationNamesTheFailedFile) {
         EXPECT_FALSE(TSourceTreeList::HasMark(list->topLevelItem(i))) << i;
     ASSERT_EQ(Desktop().Notifications.size(), 2u);
     EXPECT_EQ(Desktop().Notifications[1].first, "Conversion stopped");
-    EXPECT_EQ(Desktop().Notifications[1].second, "0 files converted, 0 failed.");
+    EXPECT_EQ(Desktop().Notifications[1].second, "0 files converted, 0 failed, 3 not converted.");
     list->clear();
     OnPause = nullptr;
     ModalAnswerer<> warning;
@@ -541,4 +550,57 @@ TEST_F(Batch, ErrorInsideTheBatchGivesTheWindowsBackBeforeTheErrorReport) {
     Main.dxTreeSourceFileInfo->topLevelItem(0)->setText(4, "00:00:00");
     Convert();
     EXPECT_EQ(RunArguments().size(), 1u);
+}
+
+// Files added after a confirmed Stop, while the stopped batch winds down, only wait in the list; Convert is
+// unavailable until the batch has ended and then converts them.
+TEST_F(Batch, FilesAddedAfterAStopWaitAndConvertWorksOnceTheBatchHasEnded) {
+    const std::string a = AddRow("a.avi");
+    AddRow("b.avi");
+    Script("record on-term progress:600 hang");
+    ModalAnswerer<> answer({QMessageBox::Yes});
+    // The pause after the stopped run lasts a while here, so that the user can act during the wind-down.
+    CustomProc->PauseLength = [this](int ms) {
+        Pauses.push_back({ms, Progress.isVisible(), Main.isEnabled()});
+        if (ms == 2000 && Pauses.size() == 1)
+            QTimer::singleShot(300, &Progress, [&] { Progress.btnStop->click(); });
+        return ms == 3000 ? 600 : 0;
+    };
+    bool triedDuringWindDown = false;
+    std::vector<std::string> added;
+    QTimer::singleShot(700, &Main, [&] {
+        ASSERT_TRUE(CustomProc->BatchRunning);
+        for (const char* name : {"c.avi", "d.avi", "e.avi"})
+            added.push_back(AddRow(name));
+        EXPECT_TRUE(Main.isEnabled());
+        EXPECT_FALSE(Main.btnConvert->isEnabled());
+        Main.btnConvertClick();
+        triedDuringWindDown = true;
+    });
+    Convert();
+    ASSERT_TRUE(triedDuringWindDown);
+    ASSERT_EQ(answer.Seen.size(), 1u);
+    // Only the first file's encoder ever ran; the added files got no line, no mark and no window.
+    EXPECT_EQ(RunArguments().size(), 1u);
+    const std::string log = App.Log();
+    for (size_t i = 0; i < added.size(); ++i) {
+        EXPECT_EQ(log.find(added[i]), std::string::npos) << added[i];
+        EXPECT_FALSE(TSourceTreeList::HasMark(Main.dxTreeSourceFileInfo->topLevelItem(int(i) + 2))) << added[i];
+    }
+    EXPECT_EQ(PauseLengths(), (std::vector<int>{2000, 3000}));
+    EXPECT_FALSE(Progress.isVisible());
+    EXPECT_TRUE(Main.isEnabled());
+    EXPECT_TRUE(Main.btnConvert->isEnabled());
+    EXPECT_NE(log.find("|Encoder stopped. ->" + a + "\r\n"), std::string::npos) << log;
+    ASSERT_EQ(Desktop().Notifications.size(), 1u);
+    EXPECT_EQ(Desktop().Notifications[0].first, "Conversion stopped");
+    EXPECT_EQ(Desktop().Notifications[0].second, "0 files converted, 0 failed, 2 not converted.");
+
+    // Once it has ended, Convert takes the whole list, the added files included.
+    Script("record output");
+    CustomProc->PauseLength = [](int) { return 0; };
+    Convert();
+    EXPECT_EQ(RunArguments().size(), 6u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(TSourceTreeList::MarkOf(Main.dxTreeSourceFileInfo->topLevelItem(i)), TFileOutcome::Done) << i;
 }

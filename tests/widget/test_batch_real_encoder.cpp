@@ -7,6 +7,7 @@
 #include "Unit_Convert.h"
 #include "Unit_Converting.h"
 #include "Unit_Option.h"
+#include "batch_wait.h"
 #include "desktop_guard.h"
 #include "engine_support.h"
 #include "modal_answerer.h"
@@ -70,10 +71,10 @@ class RealBatch : public ::testing::Test {
         Main.edtOutputFolder->setText(QString::fromStdString(Out));
         Main.dxTreeSourceFileInfo->setColumnCount(7);
         // Short pauses: their lengths are the fake batch's concern; here only the files count.
-        CustomProc->Pause = [](int ms) { PauseProcessingEvents(std::min(ms, 100)); };
+        CustomProc->PauseLength = [](int ms) { return std::min(ms, 100); };
     }
 
-    void TearDown() override { CustomProc->Pause = nullptr; }
+    void TearDown() override { CustomProc->PauseLength = nullptr; }
 
     void AddRow(const std::string& path, int seconds) {
         auto* row = new QTreeWidgetItem;
@@ -100,9 +101,11 @@ TEST_F(RealBatch, ConvertsThreeRowsIntoBothOutputTypesWithFreeNames) {
         AddRow(App.Path + name, 2);
     }
     Main.btnConvertClick();
+    ASSERT_TRUE(WaitForBatchEnd());
     Main.cbbOutputFiletype->setCurrentIndex(1);
     CustomProc->ApplyQualityPreset();
     Main.btnConvertClick();
+    ASSERT_TRUE(WaitForBatchEnd());
 
     const struct {
         const char* file;
@@ -140,9 +143,10 @@ TEST_F(RealBatch, StopEndsTheBatchAndLeavesNoPartialFile) {
     });
     watch.start();
     Main.btnConvertClick();
+    ASSERT_TRUE(WaitForBatchEnd());
     ASSERT_EQ(answer.Seen.size(), 1u) << App.Log();
     // The encoder was ended while it wrote, and took its unfinished output with it.
-    EXPECT_NE(App.Log().find("|Encoder error. ->" + longClip + " ("), std::string::npos) << App.Log();
+    EXPECT_NE(App.Log().find("|Encoder stopped. ->" + longClip + "\r\n"), std::string::npos) << App.Log();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Out), {}), 0) << App.Log();
     EXPECT_EQ(TSysFunc().IsProcessRunning(CommonLib->EncoderName), 0u);
     EXPECT_EQ(App.Log().find("next.avi"), std::string::npos);

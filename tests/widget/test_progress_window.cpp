@@ -220,12 +220,14 @@ TEST_F(ProgressWindow, ShowsTheBatchPercentAndTimeLeftFromARecordedRun) {
         int encoded;
         const char* text;
     } recorded[] = {
+        // The batch bar follows the current file's bar one line late, and the percent is the bar's.
         {0, 0, 0, "0% done"},
-        {10, 0, 20, "10% done, about 1 min 30 s left"},
-        {20, 0, 40, "20% done, about 1 min 20 s left"},
+        {10, 0, 20, "0% done"},
+        {20, 0, 40, "10% done, about 3 min left"},
         // The second file: its first line moves no bar.
-        {60, 1, 5, "50% done, about 1 min left"},
-        {80, 1, 50, "75% done, about 30 s left"},
+        {60, 1, 5, "10% done, about 9 min left"},
+        {80, 1, 50, "50% done, about 1 min 20 s left"},
+        {90, 1, 80, "75% done, about 30 s left"},
     };
     for (const auto& r : recorded) {
         if (r.row != CustomProc->CurrentRow) {
@@ -236,6 +238,8 @@ TEST_F(ProgressWindow, ShowsTheBatchPercentAndTimeLeftFromARecordedRun) {
         now = r.at;
         OnEncoderOutput(line(r.encoded));
         EXPECT_EQ(Window.lblBatchEstimate->text().toStdString(), r.text) << r.at;
+        const int barPercent = Window.pbTotal->Position() * 100 / std::max(Window.pbTotal->Max(), 1);
+        EXPECT_TRUE(Window.lblBatchEstimate->text().startsWith(QString::number(barPercent) + "% done")) << r.at;
     }
     // A confirmed Stop clears it; showing the window again starts afresh.
     ModalAnswerer<> yes({QMessageBox::Yes});

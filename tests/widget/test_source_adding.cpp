@@ -1,4 +1,5 @@
 // Adding many files: the window keeps answering, and rows, boxes, Clear and Convert keep their order.
+#include "batch_wait.h"
 #include "SourceFixtures.h"
 
 #include <QCheckBox>
@@ -161,7 +162,7 @@ TEST_F(SourceAddingTest, ConvertDuringAnAdditionWaitsForTheFilesAndConvertsEachO
     const std::vector<Expected> clips = ManyClips("conv", 40);
     // No encoder lies in the test's application folder: each start fails at once and says so in the log.
     CommonLib->EncoderName = "no-such-encoder-" + std::to_string(::getpid());
-    CustomProc->Pause = [](int) {};
+    CustomProc->PauseLength = [](int) { return 0; };
     Form->chkShowOutputDirectory->setChecked(false);
     Form->edtOutputFolder->setText(AppFolder.filePath(QStringLiteral("out")));
 
@@ -175,7 +176,8 @@ TEST_F(SourceAddingTest, ConvertDuringAnAdditionWaitsForTheFilesAndConvertsEachO
         converted = true;
     };
     CommonLib->AddSourceFiles(List, PathsOf(clips));
-    CustomProc->Pause = nullptr;
+    EXPECT_TRUE(engine_test::WaitForBatchEnd());
+    CustomProc->PauseLength = nullptr;
 
     ASSERT_TRUE(converted);
     EXPECT_LT(rowsAtClick, 40);

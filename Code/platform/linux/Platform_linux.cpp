@@ -1,12 +1,8 @@
 #include "Platform.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDesktopServices>
-#include <QUrl>
-
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -15,10 +11,12 @@
 #include <linux/ioprio.h>
 #include <malloc.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -81,31 +79,6 @@ std::string ReadExePath(const std::string& folder) {
     return path;
 }
 
-bool RealOpenFolder(const std::string& folder) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
-}
-
-bool RealPowerOff() {
-    // Asks the login manager for an ordinary power-off: programs are asked to end, nothing is forced, and
-    // the desktop may ask the user for permission.
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"));
-    call << true;
-    const QDBusMessage reply = QDBusConnection::systemBus().call(call);
-    return reply.type() == QDBusMessage::ReplyMessage;
-}
-
-TOpenFolderHandler& OpenFolderHandler() {
-    static TOpenFolderHandler handler = RealOpenFolder;
-    return handler;
-}
-
-TPowerOffHandler& PowerOffHandler() {
-    static TPowerOffHandler handler = RealPowerOff;
-    return handler;
-}
-
 } // namespace
 
 std::vector<TProcessInfo> ListProcesses() {
@@ -137,7 +110,8 @@ bool IsOwnChild(const TProcessInfo& process) {
     return process.ParentId == uint32_t(::getpid());
 }
 
-bool SignalProcess(const TProcessInfo& process, int signal) {
+bool EndProcess(const TProcessInfo& process, TEndRequest request) {
+    const int signal = request == TEndRequest::Ask ? SIGTERM : SIGKILL;
     if (process.Id == 0 || process.Id == uint32_t(::getpid())) return false;
     // The id may have been reused since the list was taken: signal only the process that was listed.
     TProcessInfo now;
@@ -188,24 +162,95 @@ bool SpawnProcess(const TStringList& argv, const std::string& workingFolder, int
     return true;
 }
 
-TOpenFolderHandler SetOpenFolderHandler(TOpenFolderHandler handler) {
-    TOpenFolderHandler previous = OpenFolderHandler();
-    OpenFolderHandler() = handler ? std::move(handler) : TOpenFolderHandler(RealOpenFolder);
-    return previous;
+std::string ExecutablePath() {
+    // The link names the executable itself, whatever the working folder is.
+    std::string path(PATH_MAX + 1, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0 || size_t(n) >= path.size()) {
+        if (n > 0) errno = ENAMETOOLONG;
+        return std::string();
+    }
+    path.resize(size_t(n));
+    return path;
 }
 
-TPowerOffHandler SetPowerOffHandler(TPowerOffHandler handler) {
-    TPowerOffHandler previous = PowerOffHandler();
-    PowerOffHandler() = handler ? std::move(handler) : TPowerOffHandler(RealPowerOff);
-    return previous;
+namespace {
+
+void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
 }
 
-bool OpenFolder(const std::string& folder) {
-    return OpenFolderHandler()(folder);
+std::string DescribeEnd(int status) {
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status) == 0 ? std::string() : "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+    return "unknown end";
 }
 
-bool PowerOff() {
-    return PowerOffHandler()();
+} // namespace
+
+bool StartCaptured(const TStringList& argv, const std::string& workingFolder, TCapturedProcess& process) {
+    process = TCapturedProcess();
+    // Pipe A is the program's standard input, which nothing is ever written to; pipe B takes both of its
+    // output streams. Our own ends are close-on-exec, so no other program inherits them.
+    int a[2], b[2];
+    if (::pipe2(a, O_CLOEXEC) != 0) return false;
+    if (::pipe2(b, O_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(a[0]), ::close(a[1]);
+        errno = error;
+        return false;
+    }
+    process.ChildInputFd = a[0], process.InputFd = a[1], process.OutputFd = b[0], process.ChildOutputFd = b[1];
+    // A burst that is an exact multiple of the block size must not leave the reader blocked on an empty pipe.
+    ::fcntl(process.OutputFd, F_SETFL, ::fcntl(process.OutputFd, F_GETFL) | O_NONBLOCK);
+    if (!SpawnProcess(argv, workingFolder, process.ChildInputFd, process.ChildOutputFd, process.Id)) {
+        const int error = errno;
+        CloseCaptured(process);
+        process.Id = -1;
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+int BytesWaiting(const TCapturedProcess& process) {
+    int waiting = 0;
+    if (process.OutputFd < 0 || ::ioctl(process.OutputFd, FIONREAD, &waiting) != 0) return 0;
+    return waiting;
+}
+
+long ReadOutput(TCapturedProcess& process, char* buffer, size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(process.OutputFd, buffer, size);
+        if (n < 0 && errno == EINTR) continue;
+        return long(n);
+    }
+}
+
+bool CollectEnd(TCapturedProcess& process) {
+    if (process.Ended) return true;
+    if (process.Id <= 0) return process.Ended = true;
+    int status = 0;
+    const pid_t done = ::waitpid(process.Id, &status, WNOHANG);
+    if (done == 0 || (done < 0 && errno == EINTR)) return false;
+    // Collected elsewhere already: it has ended, and how is no longer known.
+    process.EndText = done == process.Id ? DescribeEnd(status) : std::string();
+    return process.Ended = true;
+}
+
+bool EndCaptured(const TCapturedProcess& process, TEndRequest request) {
+    // Not yet collected, so the id is still this program's child and no other process.
+    if (process.Ended || process.Id <= 0) return false;
+    return ::kill(process.Id, request == TEndRequest::Ask ? SIGTERM : SIGKILL) == 0;
+}
+
+void CloseCaptured(TCapturedProcess& process) {
+    CloseFd(process.ChildInputFd);
+    CloseFd(process.ChildOutputFd);
+    CloseFd(process.OutputFd);
+    CloseFd(process.InputFd);
 }
 
 bool LowerPriority(pid_t pid) {

@@ -152,10 +152,10 @@ TEST_F(ProcessUtilities, EncoderThatCannotBeEndedIsGivenUpOnceAndNoLongerWaitedF
         const std::string name = UniqueProcessName("vtstuck");
         Lib.EncoderName = name;
         const pid_t pid = Start(name, {"hang"});
-        std::vector<int> sent;
-        Lib.SendSignal = [&](const Platform::TProcessInfo& process, int signal) {
+        std::vector<Platform::TEndRequest> sent;
+        Lib.EndProcess = [&](const Platform::TProcessInfo& process, Platform::TEndRequest request) {
             EXPECT_EQ(process.Id, uint32_t(pid));
-            sent.push_back(signal);
+            sent.push_back(request);
             return !refused;
         };
         Lib.StopTimeoutMs = 2500;
@@ -165,8 +165,8 @@ TEST_F(ProcessUtilities, EncoderThatCannotBeEndedIsGivenUpOnceAndNoLongerWaitedF
         Lib.StopEncoder(name);
 
         EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "still there";
-        // SIGTERM at once, SIGKILL two seconds later, then the time was up.
-        EXPECT_EQ(sent, (std::vector<int>{SIGTERM, SIGKILL}));
+        // Asked at once, ended by force two seconds later, then the time was up.
+        EXPECT_EQ(sent, (std::vector<Platform::TEndRequest>{Platform::TEndRequest::Ask, Platform::TEndRequest::Force}));
         const std::vector<std::string> log = LogMessages(App.Log());
         const std::vector<std::string> added(log.begin() + long(logBefore), log.end());
         const std::string gaveUp =
@@ -177,7 +177,7 @@ TEST_F(ProcessUtilities, EncoderThatCannotBeEndedIsGivenUpOnceAndNoLongerWaitedF
         EXPECT_EQ(added.size(), refused ? 7u : 5u);
         // Given up on: the batch no longer waits for it.
         EXPECT_EQ(TSysFunc().IsProcessRunning(name), 0u);
-        Lib.SendSignal = nullptr;
+        Lib.EndProcess = nullptr;
         ::kill(pid, SIGKILL);
         WaitForProgram(pid);
     }

@@ -1,0 +1,17 @@
+// The system around a batch: opening the output folder and switching the computer off.
+#include "Platform.h"
+#include "Unit_CommonLib.h"
+
+void TCommonLib::OpenFolderInExplorer(const std::string& folder) {
+    Platform::OpenFolder(folder);
+}
+
+bool TCommonLib::PowerOff() {
+    EnableShutdownPrivilege();
+    return Platform::PowerOff();
+}
+
+void TCommonLib::ShutdownComputer() {
+    EnableShutdownPrivilege();
+    PowerOff();
+}
