@@ -13,15 +13,15 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string OutcomeWord(TConsoleOutcome outcome) {
+std::string OutcomeWord(TFileOutcome outcome) {
     switch (outcome) {
-    case TConsoleOutcome::Converted:
+    case TFileOutcome::Done:
         return "converted";
-    case TConsoleOutcome::Failed:
+    case TFileOutcome::Failed:
         return "failed";
-    case TConsoleOutcome::Stopped:
+    case TFileOutcome::Stopped:
         return "stopped";
-    case TConsoleOutcome::NotReached:
+    case TFileOutcome::NotReached:
         break;
     }
     return "not reached";
@@ -61,28 +61,16 @@ std::string FirstColumns(const std::string& text, size_t columns) {
 
 } // namespace
 
-TConsoleOutcome ConsoleOutcomeOf(TFileOutcome outcome) {
-    switch (outcome) {
-    case TFileOutcome::Done:
-        return TConsoleOutcome::Converted;
-    case TFileOutcome::Stopped:
-        return TConsoleOutcome::Stopped;
-    case TFileOutcome::Failed:
-        break;
-    }
-    return TConsoleOutcome::Failed;
-}
-
 std::string FileEndLine(const TConsoleFileEnd& end) {
     std::string line = "vantorel: " + Printable(end.Source);
     switch (end.Outcome) {
-    case TConsoleOutcome::Converted:
+    case TFileOutcome::Done:
         return line + " -> " + Printable(end.Output) + ": converted in " + SecondsText(end.Seconds);
-    case TConsoleOutcome::Failed:
+    case TFileOutcome::Failed:
         return line + ": failed: " + Printable(end.Reason);
-    case TConsoleOutcome::Stopped:
+    case TFileOutcome::Stopped:
         return line + ": stopped";
-    case TConsoleOutcome::NotReached:
+    case TFileOutcome::NotReached:
         break;
     }
     return line + ": not reached";
@@ -107,7 +95,7 @@ std::string SummaryLine(const std::vector<TConsoleFileEnd>& ends) {
         // Converted and failed are always told; the others only when they happened.
         if (counts[i] == 0 && i >= 2) continue;
         line += (line.empty() ? "" : ", ") + std::to_string(counts[i]) + " " +
-                OutcomeWord(static_cast<TConsoleOutcome>(i));
+                OutcomeWord(static_cast<TFileOutcome>(i));
     }
     return "vantorel: " + line;
 }
@@ -135,6 +123,6 @@ std::string LiveLineClear() {
 int BatchExitStatus(const std::vector<TConsoleFileEnd>& ends, bool interrupted) {
     if (interrupted) return 130;
     for (const TConsoleFileEnd& end : ends)
-        if (end.Outcome != TConsoleOutcome::Converted) return 1;
+        if (end.Outcome != TFileOutcome::Done) return 1;
     return 0;
 }

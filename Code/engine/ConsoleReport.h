@@ -7,18 +7,13 @@
 #include <string>
 #include <vector>
 
-// A file the batch never got to (the user stopped it first) is reported as such, apart from Stopped.
-enum class TConsoleOutcome { Converted, Failed, Stopped, NotReached };
-
 struct TConsoleFileEnd {
     std::string Source;
     std::string Output; // empty when no output was made
-    TConsoleOutcome Outcome = TConsoleOutcome::Converted;
+    TFileOutcome Outcome = TFileOutcome::Done;
     std::string Reason; // why a file failed
     double Seconds = 0; // how long the file took
 };
-
-TConsoleOutcome ConsoleOutcomeOf(TFileOutcome outcome);
 
 // "vantorel: clip.mp4 -> /out/clip.mp3: converted in 4.2 s", "vantorel: bad.avi: failed: <reason>", …
 std::string FileEndLine(const TConsoleFileEnd& end);

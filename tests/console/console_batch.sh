@@ -59,7 +59,7 @@ options)
     [ -z "$(outputs)" ] || fail "a usage error converted something: $(outputs)"
     [ ! -e "$log" ] || ! grep -q 'parameter: ' "$log" || fail "a usage error reached the encoder"
     touch "$work/file"
-    usage "--output cannot be made a folder: $work/file/sub" --convert --output "$work/file/sub" a.mp4
+    run 2 "vantorel: --output cannot be made a folder: $work/file/sub" --convert --output "$work/file/sub" a.mp4
 
     [ "$("$vantorel" --version)" = "vantorel 1.0.0" ] || fail "--version says $("$vantorel" --version)"
     (cd "$work/clips" && "$vantorel" --help) | grep -q -- "--convert" || fail "--help names no --convert"
@@ -81,15 +81,15 @@ options)
     [ ! -s "$work/stdout" ] || fail "without --json nothing goes to standard output"
     ;;
 profile)
-    # A profile saved in the window: 160x112 at 15 frames, audio at 22050 Hz.
+    # A profile saved in the window: 160x112 at 15 frames, audio at 32000 Hz.
     clip a.mp4 2 320x240
-    printf '\r\n[Tiny clip]\r\nTiny clip=0|1|0|0|0|0\r\n' >"$work/app/Config/UserProfileInfo.ini"
+    printf '\r\n[Tiny clip]\r\nTiny clip=0|1|0|0|0|1\r\n' >"$work/app/Config/UserProfileInfo.ini"
     run 0 "vantorel: 1 converted, 0 failed" --convert --quality "Tiny clip" --output "$work/out" a.mp4
     [ "$(ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=p=0 "$work/out/a.rm")" = "160,112" ] ||
         fail "the profile's video size was not used"
-    [ "$(ffprobe -v error -select_streams a -show_entries stream=sample_rate -of csv=p=0 "$work/out/a.rm")" = 22050 ] ||
+    [ "$(ffprobe -v error -select_streams a -show_entries stream=sample_rate -of csv=p=0 "$work/out/a.rm")" = 32000 ] ||
         fail "the profile's sample rate was not used"
-    grep -q "parameter: .* -s 160x112 -r 15 .* -ar 22050 -ss 00:00:00 -t 2 \"$work/out/a.rm\"" "$log" ||
+    grep -q "parameter: .* -s 160x112 -r 15 .* -ar 32000 -ss 00:00:00 -t 2 \"$work/out/a.rm\"" "$log" ||
         fail "the log holds no command line with the profile's choices"
     ;;
 broken)

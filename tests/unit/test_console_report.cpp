@@ -12,19 +12,17 @@ TEST(ConsoleReport, EachOutcomeHasItsLineAndItsObject) {
         std::string line;
         std::string outcome;
     } cases[] = {
-        {{"/v/a.mp4", "/o/a.mp3", TConsoleOutcome::Converted, "", 4.25},
+        {{"/v/a.mp4", "/o/a.mp3", TFileOutcome::Done, "", 4.25},
          "vantorel: /v/a.mp4 -> /o/a.mp3: converted in 4.2 s",
          "converted"},
-        {{"/v/b.avi", "", TConsoleOutcome::Failed, "Invalid data found when processing input (exit status 1)",
+        {{"/v/b.avi", "", TFileOutcome::Failed, "Invalid data found when processing input (exit status 1)",
           0.5},
          "vantorel: /v/b.avi: failed: Invalid data found when processing input (exit status 1)",
          "failed"},
-        {{"/v/c.mov", "", TConsoleOutcome::Stopped, "", 1}, "vantorel: /v/c.mov: stopped", "stopped"},
-        {{"/v/d.wmv", "", TConsoleOutcome::NotReached, "", 0},
-         "vantorel: /v/d.wmv: not reached",
-         "not reached"},
+        {{"/v/c.mov", "", TFileOutcome::Stopped, "", 1}, "vantorel: /v/c.mov: stopped", "stopped"},
+        {{"/v/d.wmv", "", TFileOutcome::NotReached, "", 0}, "vantorel: /v/d.wmv: not reached", "not reached"},
         // A name that would move the terminal's cursor is shown harmless; the JSON keeps it exactly.
-        {{"/v/e\r\x1b[2J.mp4", "", TConsoleOutcome::Failed, "x", 0},
+        {{"/v/e\r\x1b[2J.mp4", "", TFileOutcome::Failed, "x", 0},
          "vantorel: /v/e??[2J.mp4: failed: x",
          "failed"},
     };
@@ -44,10 +42,10 @@ TEST(ConsoleReport, EachOutcomeHasItsLineAndItsObject) {
 }
 
 TEST(ConsoleReport, TheSummaryAndTheExitStatusFollowTheWorstOutcome) {
-    const TConsoleFileEnd done{"a", "b", TConsoleOutcome::Converted, "", 1};
-    const TConsoleFileEnd failed{"a", "", TConsoleOutcome::Failed, "x", 1};
-    const TConsoleFileEnd stopped{"a", "", TConsoleOutcome::Stopped, "", 1};
-    const TConsoleFileEnd missed{"a", "", TConsoleOutcome::NotReached, "", 0};
+    const TConsoleFileEnd done{"a", "b", TFileOutcome::Done, "", 1};
+    const TConsoleFileEnd failed{"a", "", TFileOutcome::Failed, "x", 1};
+    const TConsoleFileEnd stopped{"a", "", TFileOutcome::Stopped, "", 1};
+    const TConsoleFileEnd missed{"a", "", TFileOutcome::NotReached, "", 0};
     const struct {
         std::vector<TConsoleFileEnd> ends;
         bool interrupted;
