@@ -53,6 +53,7 @@ struct TCapturedProcess {
     int OutputFd = -1; // the read end, non-blocking
     int InputFd = -1;  // the write end of its standard input
     int ChildInputFd = -1, ChildOutputFd = -1;
+    int EndFd = -1; // readable once the program has ended; -1 where the system cannot tell it so
     bool Ended = false;
     std::string EndText; // after the end: "exit status 1", "signal 15"; empty after a clean end
 };

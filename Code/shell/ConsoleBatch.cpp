@@ -1,6 +1,7 @@
 #include "ConsoleBatch.h"
 
 #include "AcceptedFiles.h"
+#include "AdvanceSystem.h"
 #include "BatchEstimate.h"
 #include "CommandLine.h"
 #include "ConsoleReport.h"
@@ -205,10 +206,10 @@ class TConsoleReporter {
         ShowLive();
     }
 
-    void Ended(const TConsoleFileEnd& end) {
+    // A file the batch ran is timed from its start; one refused or never reached took no time.
+    void Ended(const TConsoleFileEnd& end, bool ran = false) {
         TConsoleFileEnd timed = end;
-        if (end.Outcome != TFileOutcome::NotReached && end.Seconds == 0)
-            timed.Seconds = double(FileClock.elapsed()) / 1000.0;
+        if (ran && FileClock.isValid()) timed.Seconds = double(FileClock.elapsed()) / 1000.0;
         Ends.push_back(timed);
         if (Live) std::fputs(LiveLineClear().c_str(), stderr);
         PrintLine(stderr, FileEndLine(timed));
@@ -280,8 +281,15 @@ int Convert(const TProgramArguments& arguments) {
     TConversionBatch batch;
     batch.ExeFolder = TAppFunc().GetAppDir();
     batch.ReadSettings = [&chosen](const TBatchRow&) { return SettingsOf(chosen); };
-    // The pauses are the window's, for its windows to catch up; here nothing waits between files.
+    // The pauses are the window's, for its windows to catch up; here nothing waits between files, nor
+    // between two reads of the encoder's output.
     batch.PauseLength = [](int) { return 0; };
+    batch.MakeRunner = [] {
+        auto runner = std::make_unique<TAdvanceSystem>();
+        runner->BelowWindows = false;
+        runner->PausedAfterChunk = false;
+        return runner;
+    };
 
     QObject::connect(&batch, &TConversionBatch::FileStarted,
                      [&](int index) { reporter.Started(index, batch.CurrentRow(), chosen.OutputType == 1); });
@@ -290,7 +298,7 @@ int Convert(const TProgramArguments& arguments) {
     QObject::connect(&batch, &TConversionBatch::FileEnded, [&](int, const TFileResult& result) {
         const std::string output =
             result.Outcome == TFileOutcome::Done ? OutputOfLine(batch.CurrentCommand().Line) : std::string();
-        reporter.Ended({result.Path, output, result.Outcome, result.Reason, 0});
+        reporter.Ended({result.Path, output, result.Outcome, result.Reason, 0}, true);
     });
     int status = 0;
     QObject::connect(&batch, &TConversionBatch::Finished, [&](const TBatchReport& report) {

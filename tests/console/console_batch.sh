@@ -149,6 +149,7 @@ assert a["outcome"] == "converted" and a["output"] == work + "/out/a.mp3" and a[
 assert isinstance(a["seconds"], (int, float)) and a["seconds"] > 0, a
 gone = by_source[work + "/clips/gone.avi"]
 assert gone["outcome"] == "failed" and gone["output"] == "" and gone["reason"] == "no such file", gone
+assert gone["seconds"] == 0, gone
 PY
     ;;
 tworuns)

@@ -13,7 +13,6 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -212,6 +211,9 @@ bool StartCaptured(const TStringList& argv, const std::string& workingFolder, TC
         errno = error;
         return false;
     }
+    // Where the kernel has them, a descriptor that tells the program's end without asking over and over.
+    process.EndFd = int(::syscall(SYS_pidfd_open, process.Id, 0));
+    if (process.EndFd >= 0) ::fcntl(process.EndFd, F_SETFD, FD_CLOEXEC);
     return true;
 }
 
@@ -251,6 +253,7 @@ void CloseCaptured(TCapturedProcess& process) {
     CloseFd(process.ChildOutputFd);
     CloseFd(process.OutputFd);
     CloseFd(process.InputFd);
+    CloseFd(process.EndFd);
 }
 
 bool LowerPriority(pid_t pid) {
