@@ -2,7 +2,7 @@
 # `vantorel --convert` as a user runs it from a terminal or a script, with no display at all: one case per
 # run, each in a private copy of the application folder with its own home, clips and output folder.
 # Usage: console_batch.sh <application folder> <case>
-#   cases: options, broken, interrupt, sigterm, json, tworuns, profile
+#   cases: options, profile, broken, interrupt, sigterm, stubborn, json, tworuns
 set -euo pipefail
 appSource=$1
 case=$2
@@ -71,6 +71,20 @@ options)
     run 1 "vantorel: $work/clips/a.mkv: failed: not a kind of file Vantorel converts (.mkv)" --convert --output "$work/out" a.mkv
     [ -z "$(outputs)" ] || fail "a refused file left an output: $(outputs)"
 
+    # An output folder the user may not write to is refused before anything starts (root may write
+    # anywhere: the case runs as nobody).
+    if [ "$(id -u)" -eq 0 ]; then
+        chmod 755 "$work" "$work/clips"
+        mkdir -m 555 "$work/locked"
+        mkdir "$work/nobody" && chown 65534:65534 "$work/nobody"
+        got=0
+        (cd "$work/clips" && setpriv --reuid=65534 --regid=65534 --clear-groups env -i HOME="$work/nobody" \
+            PATH=/usr/bin:/bin "$vantorel" --convert --output "$work/locked" a.mp4) 2>"$work/stderr" || got=$?
+        [ "$got" -eq 2 ] || fail "an unwritable --output exited $got: $(cat "$work/stderr")"
+        grep -qxF "vantorel: --output is a folder you may not write to: $work/locked" "$work/stderr" ||
+            fail "an unwritable --output said: $(cat "$work/stderr")"
+    fi
+
     # Good: a relative output folder made on the way, MP3 at "Superb Quality", cut to its first two seconds.
     run 0 "vantorel: 1 converted, 0 failed" --convert --type mp3 --quality superb --to 2 --output ../out/mp3 a.mp4
     out="$work/out/mp3/a.mp3"
@@ -132,6 +146,31 @@ interrupt | sigterm)
     grep -qxF "vantorel: $work/clips/long.mp4: stopped" "$work/stderr" || fail "no stopped line: $(cat "$work/stderr")"
     grep -qxF "vantorel: $work/clips/next.mp4: not reached" "$work/stderr" || fail "no not-reached line"
     grep -qxF "vantorel: 0 converted, 0 failed, 1 stopped, 1 not reached" "$work/stderr" || fail "no summary"
+    [ -z "$(find "$work/out" -mindepth 1)" ] || fail "something was left in the output folder: $(find "$work/out")"
+    ;;
+stubborn)
+    # An encoder that will not end when asked: the first Ctrl+C asks, the second ends it at once.
+    clip a.mp4 2
+    clip b.mp4 2
+    printf '#!/bin/sh\ntrap "" TERM INT HUP\necho "evc: busy"\nwhile :; do sleep 1; done\n' >"$work/app/evc"
+    chmod 755 "$work/app/evc"
+    setsid "$vantorel" --convert --output "$work/out" "$work/clips/a.mp4" "$work/clips/b.mp4" \
+        >"$work/stdout" 2>"$work/stderr" &
+    app=$!
+    started+=("$app")
+    encoder=""
+    findEncoder() { encoder=$(pgrep -P "$app" -f "$work/app/evc") && [ -n "$encoder" ]; }
+    waitFor 300 findEncoder || fail "no encoder started: $(cat "$work/stderr")"
+    started+=("$encoder")
+    kill -INT "$app"
+    sleep 1
+    kill -0 "$encoder" 2>/dev/null || fail "the stubborn encoder ended on the first request"
+    kill -INT "$app"
+    status=0
+    wait "$app" || status=$?
+    [ "$status" -eq 130 ] || fail "exited $status, not 130: $(cat "$work/stderr")"
+    waitFor 50 bash -c "! kill -0 $encoder 2>/dev/null" || fail "the encoder $encoder still runs"
+    grep -qxF "vantorel: $work/clips/b.mp4: not reached" "$work/stderr" || fail "no not-reached line"
     [ -z "$(find "$work/out" -mindepth 1)" ] || fail "something was left in the output folder: $(find "$work/out")"
     ;;
 json)
