@@ -291,14 +291,44 @@ int Convert(const TProgramArguments& arguments) {
         return runner;
     };
 
+    QTimer force;
+    force.setSingleShot(true);
+    force.setInterval(kForceEndMs);
+    QObject::connect(&force, &QTimer::timeout, [&] { batch.EndEncoder(true); });
+    // Acts on a stop signal that has come in; false when none has.
+    const auto takeStop = [&] {
+        bool caught = false;
+        while (stopPipe >= 0 && Platform::TakeCaughtSignal(stopPipe) != 0)
+            caught = true;
+        if (!caught) return false;
+        if (interrupted) {
+            // Asked twice: the user will not wait for the encoder to tidy up.
+            batch.EndEncoder(true);
+            return true;
+        }
+        interrupted = true;
+        // As Stop in the window: no further start, and the running encoder is asked to end (it removes its
+        // unfinished output itself); one that does not is ended by force after a while.
+        batch.RequestStop();
+        batch.EndEncoder();
+        force.start();
+        return true;
+    };
+
     QObject::connect(&batch, &TConversionBatch::FileStarted,
                      [&](int index) { reporter.Started(index, batch.CurrentRow(), chosen.OutputType == 1); });
     QObject::connect(&batch, &TConversionBatch::OutputChunk,
                      [&](const std::string& chunk) { reporter.Chunk(chunk); });
     QObject::connect(&batch, &TConversionBatch::FileEnded, [&](int, const TFileResult& result) {
+        // Ctrl+C on a terminal reaches the encoder too, and its end may be seen before the signal is: a
+        // file that ends badly once a stop has come in was stopped, not failed.
+        takeStop();
+        TFileResult told = result;
+        if (interrupted && told.Outcome == TFileOutcome::Failed)
+            told = {result.Path, TFileOutcome::Stopped, ""};
         const std::string output =
-            result.Outcome == TFileOutcome::Done ? OutputOfLine(batch.CurrentCommand().Line) : std::string();
-        reporter.Ended({result.Path, output, result.Outcome, result.Reason, 0}, true);
+            told.Outcome == TFileOutcome::Done ? OutputOfLine(batch.CurrentCommand().Line) : std::string();
+        reporter.Ended({told.Path, output, told.Outcome, told.Reason, 0}, true);
     });
     int status = 0;
     QObject::connect(&batch, &TConversionBatch::Finished, [&](const TBatchReport& report) {
@@ -312,27 +342,9 @@ int Convert(const TProgramArguments& arguments) {
     });
 
     std::unique_ptr<QSocketNotifier> stopNotifier;
-    QTimer force;
-    force.setSingleShot(true);
-    force.setInterval(kForceEndMs);
-    QObject::connect(&force, &QTimer::timeout, [&] { batch.EndEncoder(true); });
     if (stopPipe >= 0) {
         stopNotifier = std::make_unique<QSocketNotifier>(stopPipe, QSocketNotifier::Read);
-        QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, [&] {
-            while (Platform::TakeCaughtSignal(stopPipe) != 0) {
-            }
-            if (interrupted) {
-                // Asked twice: the user will not wait for the encoder to tidy up.
-                batch.EndEncoder(true);
-                return;
-            }
-            interrupted = true;
-            // As Stop in the window: no further start, and the running encoder is asked to end (it removes
-            // its unfinished output itself); one that does not is ended by force after a while.
-            batch.RequestStop();
-            batch.EndEncoder();
-            force.start();
-        });
+        QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, takeStop);
     }
     batch.Start(rows);
     return QCoreApplication::exec();

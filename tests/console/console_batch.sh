@@ -30,6 +30,14 @@ clip() { # name seconds [size]
     ffmpeg -v error -f lavfi -i "testsrc=size=${3:-160x120}:rate=25:duration=$2" -f lavfi -i "sine=duration=$2" \
         -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$work/clips/$1"
 }
+# A clip long enough that its conversion is still under way when the test steps in: ten seconds made once,
+# then joined ninety times without encoding again.
+longclip() {
+    clip piece.mp4 10 640x480
+    for _ in $(seq 90); do echo "file '$work/clips/piece.mp4'"; done >"$work/pieces.txt"
+    ffmpeg -v error -f concat -safe 0 -i "$work/pieces.txt" -c copy "$work/clips/$1"
+    rm "$work/clips/piece.mp4"
+}
 probe() { ffprobe -v error -show_entries "$2" -of csv=p=0 "$1" | head -1; }
 duration() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"; }
 near() { awk -v d="$1" -v w="$2" 'BEGIN { exit !(d > w - 0.6 && d < w + 0.6) }'; }
@@ -124,7 +132,7 @@ broken)
     [ "$(outputs | wc -l)" -eq 2 ] || fail "not exactly two outputs: $(outputs)"
     ;;
 interrupt | sigterm)
-    clip long.mp4 60 640x480
+    longclip long.mp4
     clip next.mp4 2
     setsid "$vantorel" --convert --output "$work/out" "$work/clips/long.mp4" "$work/clips/next.mp4" \
         >"$work/stdout" 2>"$work/stderr" &
