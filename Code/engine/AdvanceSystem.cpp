@@ -50,6 +50,7 @@ TAdvanceSystem::TAdvanceSystem() {
 
 TAdvanceSystem::~TAdvanceSystem() {
     *Alive = false;
+    EndNotifier.reset();
     Notifier.reset();
     Platform::CloseCaptured(Process);
 }
@@ -68,16 +69,27 @@ bool TAdvanceSystem::Start(const std::string& commandLine, const std::string& ow
     const TStringList argv = SplitCommandLineForRun(commandLine, Platform::IsExecutableFile, OwnProgram);
     if (!Platform::StartCaptured(argv, folder, Process)) return false;
     // Before it gets going: the encoder takes what the windows leave, never the other way round.
-    if (!Platform::LowerPriority(Process.Id)) NoteLowerPriorityRefused();
+    if (BelowWindows && !Platform::LowerPriority(Process.Id)) NoteLowerPriorityRefused();
     Callbacks = std::move(callbacks);
     Running = true;
     Notifier = std::make_unique<QSocketNotifier>(Process.OutputFd, QSocketNotifier::Read);
     Notifier->setEnabled(false);
     QObject::connect(Notifier.get(), &QSocketNotifier::activated, Notifier.get(), [this] {
         Notifier->setEnabled(false);
+        if (EndNotifier) EndNotifier->setEnabled(false);
         Timer.stop();
         Pass();
     });
+    if (!PausedAfterChunk && Process.EndFd >= 0) {
+        EndNotifier = std::make_unique<QSocketNotifier>(Process.EndFd, QSocketNotifier::Read);
+        EndNotifier->setEnabled(false);
+        QObject::connect(EndNotifier.get(), &QSocketNotifier::activated, EndNotifier.get(), [this] {
+            EndNotifier->setEnabled(false);
+            Notifier->setEnabled(false);
+            Timer.stop();
+            Pass();
+        });
+    }
     Timer.start(0);
     return true;
 }
@@ -88,8 +100,9 @@ void TAdvanceSystem::End(bool force) {
 }
 
 void TAdvanceSystem::WaitForOutput(int milliseconds) {
-    // Whichever comes first: output in the pipe or the end of the wait.
+    // Whichever comes first: output in the pipe, the encoder's end (when watched) or the end of the wait.
     Notifier->setEnabled(true);
+    if (EndNotifier && !Ended) EndNotifier->setEnabled(true);
     Timer.start(milliseconds);
 }
 
@@ -138,12 +151,13 @@ void TAdvanceSystem::Pass() {
     if (Ended)
         Finish(Process.EndText);
     else
-        Timer.start(kPauseAfterChunkMs);
+        Timer.start(PausedAfterChunk ? kPauseAfterChunkMs : 0);
 }
 
 void TAdvanceSystem::Finish(const std::string& failure) {
     Running = false;
     Timer.stop();
+    EndNotifier.reset();
     Notifier.reset();
     Platform::CloseCaptured(Process);
     Failure = failure;

@@ -36,6 +36,11 @@ class TAdvanceSystem : public TEncoderRunner {
 
     // The path of our own encoder: a command line that begins with it runs exactly this file.
     std::string OwnProgram;
+    // The windows' pace: the encoder runs below them, and after each chunk the runner lets them work for
+    // a while before it reads again. A batch without windows turns both off: the encoder runs as any
+    // program the user starts, its output is read as it comes and its end is noticed at once.
+    bool BelowWindows = true;
+    bool PausedAfterChunk = true;
 
     // How the last run ended, for the log: "exit status 1", "signal 15"; empty after a clean end.
     std::string FailureText() const { return Failure; }
@@ -52,6 +57,7 @@ class TAdvanceSystem : public TEncoderRunner {
 
     Platform::TCapturedProcess Process;
     std::unique_ptr<QSocketNotifier> Notifier;
+    std::unique_ptr<QSocketNotifier> EndNotifier;
     QTimer Timer;
     TRunCallbacks Callbacks;
     TOutputTail Output;

@@ -53,6 +53,7 @@ struct TCapturedProcess {
     int OutputFd = -1; // the read end, non-blocking
     int InputFd = -1;  // the write end of its standard input
     int ChildInputFd = -1, ChildOutputFd = -1;
+    int EndFd = -1; // readable once the program has ended; -1 where the system cannot tell it so
     bool Ended = false;
     std::string EndText; // after the end: "exit status 1", "signal 15"; empty after a clean end
 };
@@ -95,5 +96,20 @@ bool HasSessionBus();
 // Without a session bus, names none for this program and the programs it starts, so that nothing launches
 // a bus daemon on its behalf (one that would outlive it); a notification then simply is not shown.
 void KeepWithoutSessionBus();
+
+// Ctrl+C (SIGINT), SIGTERM and a closed terminal (SIGHUP) turned into bytes on a pipe that an event loop
+// can watch, so that a batch without a window stops its encoder as Stop does rather than dying with the
+// encoder still at work. A reader of its report that goes away (a closed pipe) no longer ends the program
+// either: the write just fails. Returns the pipe's read end (non-blocking), or -1 when the signals could
+// not be caught.
+int CatchStopSignals();
+// The next caught signal waiting on that pipe; 0 when none is waiting.
+int TakeCaughtSignal(int fd);
+// Puts the default handling of those two signals back (the pipe stays).
+void ReleaseStopSignals();
+
+// Whether the descriptor is a terminal, and how many columns it has (80 when it does not say).
+bool IsTerminal(int fd);
+int TerminalColumns(int fd);
 
 } // namespace Platform

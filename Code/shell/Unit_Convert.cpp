@@ -214,6 +214,7 @@ void TFrmMainForm::closeEvent(QCloseEvent* event) {
 
 bool TFrmMainForm::StartupChecks = false;
 bool TFrmMainForm::StartupSplash = false;
+std::vector<std::string> TFrmMainForm::StartupFiles;
 
 namespace {
 
@@ -325,6 +326,14 @@ void TFrmMainForm::FormShow() {
     setWindowTitle(QStringLiteral("Vantorel"));
     CustomProc->ApplyQualityPreset();
     FocusWhereWorkBegins();
+    if (!StartupFiles.empty()) {
+        // After the window has shown, so that a "Files reading error" box has a window to stand on.
+        QTimer::singleShot(0, this, [this] {
+            const TStringList files = CommonLib->RemoveDuplicatePaths(StartupFiles);
+            StartupFiles.clear();
+            CommonLib->AddSourceFiles(dxTreeSourceFileInfo, files);
+        });
+    }
 }
 
 // A frameless window has no sizing border: its minimum height is the height of its skin.

@@ -80,6 +80,8 @@ class TFrmMainForm : public QWidget {
     // The program entry turns these on; windows that tests make start without them.
     static bool StartupChecks; // the companion library check in FormCreate
     static bool StartupSplash; // the splash in FormShow
+    // Files named on the command line, added as the Add button adds them once the window has opened.
+    static std::vector<std::string> StartupFiles;
     // Set by CheckCompanionLibraries when a library is missing: the program is to end.
     bool TerminateRequested = false;
     // Ends the application's message loop when the main window has closed; the program entry sets it.

@@ -1,6 +1,8 @@
 // Source list operations of TCommonLib: adding, probing, removing and trimming rows.
 #include "Unit_CommonLib.h"
 
+#include "AcceptedFiles.h"
+
 #include "MediaGraph.h"
 #include "MediaProbe.h"
 #include "OpenDialog.h"
@@ -20,28 +22,6 @@
 #include <unordered_set>
 
 namespace {
-
-const char* const AcceptedExtensions[] = {".3gp", ".3g2", ".avi", ".m4v", ".mp4",  ".mpeg", ".mpg", ".asf",
-                                          ".mov", ".wmv", ".vob", ".rm",  ".rmvb", ".flv",  ".swf"};
-
-// The file name's extension from its last point, in lower case; empty when the name has no point.
-std::string LowerExtension(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string extension = path.substr(dot);
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return extension;
-}
-
-bool HasAcceptedExtension(const std::string& path) {
-    const std::string extension = LowerExtension(path);
-    for (const char* accepted : AcceptedExtensions)
-        if (extension == accepted) return true;
-    return false;
-}
-
 
 // End minus start of this row's own cells, shown as its cut length.
 std::string RowCutText(const TCommonLib& lib, const QTreeWidgetItem* row) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the packaged program from a read-only tree as an ordinary user (nobody), twice, on an X display of
-# its own. The first run stores a profile from the Options dialog; the second picks that profile from the
-# main window's list and converts a clip with it. Afterwards the settings and the log are in ~/.config and
+# Runs the packaged program from a read-only tree as an ordinary user (nobody), twice on an X display of
+# its own and once without any. The first run stores a profile from the Options dialog; the second picks
+# that profile from the main window's list and converts a clip with it; the third converts the clip again
+# with `vantorel --convert --quality` and that profile. Afterwards the settings and the log are in ~/.config and
 # ~/.local/state, the converted file in ~/vantorel, and nothing else was written.
 # Usage: installed_read_only.sh <package folder> <version> <artefact folder>
 set -euo pipefail
@@ -134,10 +135,21 @@ size=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -o
 log="$work/home/.local/state/vantorel/log.txt"
 grep -q 'parameter: .*-s 160x112' "$log" || fail "the log in ~/.local/state/vantorel holds no command line with the profile"
 
+# Third run, from a terminal with no display at all: the profile saved in the window converts the clip
+# again; the output gets a name of its own beside the first.
+setpriv --reuid=$nobody --regid=$nobody --clear-groups \
+    env -i HOME="$work/home" PATH="/usr/bin:/bin" LC_ALL=C.UTF-8 \
+    "$work/root/usr/bin/vantorel" --convert --quality UserProfileInfo1 "$work/clips/clip.mp4" \
+    >"$artefacts/third-run.out" 2>&1 || fail "vantorel --convert failed: $(cat "$artefacts/third-run.out")"
+second="$work/home/vantorel/clip_1.rm"
+size=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0:s=x "$second")
+[ "$size" = 160x112 ] || fail "vantorel --convert made $size, not the saved profile's 160x112"
+[ "$(grep -c 'parameter: .*-s 160x112' "$log")" -eq 2 ] || fail "the log holds no second command line with the profile"
+
 # Nothing written anywhere else: the installed tree is as it was, and the home folder holds only what is
 # in ~/.config (Qt's file dialog keeps its own state there too), ~/.local/state and the converted file.
 after=$(cd "$work/root" && find . -printf '%p %s %T@\n' | sort | md5sum)
 [ "$before" = "$after" ] || fail "the installed tree changed"
 stray=$(cd "$work/home" && find . -mindepth 1 \( -type f -o -type l \) | grep -Ev '^\./(\.config|\.local/state|vantorel)/' || true)
 [ -z "$stray" ] || fail "files written outside ~/.config, ~/.local/state and ~/vantorel: $stray"
-echo "PASS: two runs as nobody from a read-only install; profile kept, clip converted with it"
+echo "PASS: three runs as nobody from a read-only install; profile kept, clip converted with it in the window and without one"

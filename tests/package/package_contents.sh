@@ -43,6 +43,15 @@ grep -q 'GPL-3.0-or-later' "$root/usr/share/doc/vantorel/copyright" || fail "the
 grep -q '/usr/share/common-licenses/GPL-3' "$root/usr/share/doc/vantorel/copyright" || fail "the copyright file does not point at the licence text"
 
 desktop-file-validate "$root/usr/share/applications/vantorel.desktop" || fail "desktop-file-validate"
+# "Open With" in a file manager needs the file list in Exec and a MIME type for every kind of file we read.
+desktop="$root/usr/share/applications/vantorel.desktop"
+grep -qx 'Exec=vantorel %F' "$desktop" || fail "the desktop entry does not run vantorel %F"
+for type in video/mp4 video/x-m4v video/quicktime video/3gpp video/3gpp2 video/x-msvideo application/vnd.ms-asf \
+    video/x-ms-wmv video/x-flv application/vnd.adobe.flash.movie video/mpeg application/vnd.rn-realmedia; do
+    grep -q "^MimeType=.*$type;" "$desktop" || fail "the desktop entry names no $type"
+    grep -q "<mediatype>$type</mediatype>" "$root/usr/share/metainfo/example.vantorel.vantorel.metainfo.xml" ||
+        fail "the AppStream metadata names no $type"
+done
 appstreamcli validate --no-net "$root/usr/share/metainfo/example.vantorel.vantorel.metainfo.xml" || fail "appstreamcli validate"
 for page in vantorel evc; do
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)

@@ -212,6 +212,9 @@ bool StartCaptured(const TStringList& argv, const std::string& workingFolder, TC
         errno = error;
         return false;
     }
+    // Where the kernel has them, a descriptor that tells the program's end without asking over and over.
+    process.EndFd = int(::syscall(SYS_pidfd_open, process.Id, 0));
+    if (process.EndFd >= 0) ::fcntl(process.EndFd, F_SETFD, FD_CLOEXEC);
     return true;
 }
 
@@ -251,6 +254,7 @@ void CloseCaptured(TCapturedProcess& process) {
     CloseFd(process.ChildOutputFd);
     CloseFd(process.OutputFd);
     CloseFd(process.InputFd);
+    CloseFd(process.EndFd);
 }
 
 bool LowerPriority(pid_t pid) {
@@ -298,6 +302,19 @@ namespace {
 // An address no bus library can connect to, and none will start a daemon for.
 constexpr const char* kNoSessionBus = "disabled:";
 
+// The write end of the stop-signal pipe; a signal handler may touch nothing else.
+volatile sig_atomic_t StopSignalWriteFd = -1;
+
+void OnStopSignal(int signal) {
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    if (StopSignalWriteFd >= 0) {
+        // A full pipe already holds a stop request: losing this byte loses nothing.
+        [[maybe_unused]] const ssize_t written = ::write(StopSignalWriteFd, &byte, 1);
+    }
+    errno = saved;
+}
+
 } // namespace
 
 bool HasSessionBus() {
@@ -311,6 +328,50 @@ bool HasSessionBus() {
 
 void KeepWithoutSessionBus() {
     if (!HasSessionBus()) ::setenv("DBUS_SESSION_BUS_ADDRESS", kNoSessionBus, 1);
+}
+
+int CatchStopSignals() {
+    static int readFd = -1;
+    if (readFd >= 0) return readFd;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    StopSignalWriteFd = fds[1];
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0 ||
+        ::sigaction(SIGHUP, &action, nullptr) != 0) {
+        ReleaseStopSignals();
+        StopSignalWriteFd = -1;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return -1;
+    }
+    // Started programs get every signal's default back (SpawnProcess), so the encoder is not affected.
+    ::signal(SIGPIPE, SIG_IGN);
+    readFd = fds[0];
+    return readFd;
+}
+
+int TakeCaughtSignal(int fd) {
+    unsigned char byte = 0;
+    const ssize_t got = ::read(fd, &byte, 1);
+    return got == 1 ? int(byte) : 0;
+}
+
+void ReleaseStopSignals() {
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGHUP, SIG_DFL);
+}
+
+bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+
+int TerminalColumns(int fd) {
+    struct winsize size {};
+    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
 }
 
 } // namespace Platform

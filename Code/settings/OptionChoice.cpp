@@ -1,0 +1,43 @@
+#include "OptionChoice.h"
+
+namespace {
+
+TSelectOptionField SelectIn(TOptionChoice& choice) {
+    return [&choice](int field, int index) {
+        if (field >= 0 && field < OptionFieldCount) choice.Fields[size_t(field)] = index;
+    };
+}
+
+} // namespace
+
+TOptionChoice StartupOptionChoice() {
+    TOptionChoice choice;
+    choice.Fields = {OptionDefaultIndex(VideoSizeList),     OptionDefaultIndex(FrameRateList),
+                     OptionDefaultIndex(VideoBitrateList),  OptionDefaultIndex(AudioBitrateList),
+                     OptionDefaultIndex(AudioChannelsList), OptionDefaultIndex(SampleRateList)};
+    choice.Aspect = OptionDefaultIndex(AspectRatioList);
+    choice.Volume = OptionDefaultIndex(VolumeList);
+    ApplyPresetText(
+        QualityPresetText(OptionDefaultIndex(OutputFileTypeList), OptionDefaultIndex(QualityNameList)),
+        SelectIn(choice));
+    return choice;
+}
+
+void ApplyQualityTo(TOptionChoice& choice, int outputType, int qualityIndex,
+                    const std::string& profileValue) {
+    if (qualityIndex >= QualityCount)
+        ApplyProfileText(profileValue, SelectIn(choice));
+    else
+        ApplyPresetText(QualityPresetText(outputType, qualityIndex), SelectIn(choice));
+}
+
+TOptionChoice OptionChoiceFor(int outputType, int qualityIndex, const std::string& profileValue) {
+    TOptionChoice choice = StartupOptionChoice();
+    ApplyQualityTo(choice, outputType, qualityIndex, profileValue);
+    return choice;
+}
+
+std::string OptionItemText(const TOptionList& list, int index) {
+    const TStringList items = OptionItems(list);
+    return index >= 0 && size_t(index) < items.size() ? items[size_t(index)] : std::string();
+}

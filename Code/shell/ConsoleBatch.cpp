@@ -1,0 +1,378 @@
+#include "ConsoleBatch.h"
+
+#include "AcceptedFiles.h"
+#include "AdvanceSystem.h"
+#include "BatchEstimate.h"
+#include "CommandLine.h"
+#include "ConsoleReport.h"
+#include "ConversionBatch.h"
+#include "DataFolders.h"
+#include "IniFiles32.h"
+#include "MediaProbe.h"
+#include "OptionChoice.h"
+#include "Platform.h"
+#include "ProgramArguments.h"
+#include "ProgressRefresh.h"
+#include "Unit_AppFunc.h"
+#include "Unit_Convert.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kFailed = 1;
+// How long an encoder asked to stop may take to tidy up before it is ended by force.
+constexpr int kForceEndMs = 10000;
+const char* const ProfileFile = "UserProfileInfo.ini";
+
+void PrintLine(std::FILE* stream, const std::string& line) {
+    std::fputs((line + "\n").c_str(), stream);
+    std::fflush(stream);
+}
+
+std::string ConfigPath(const std::string& fileName) {
+    return DataFoldersFor(TAppFunc().GetAppDir()).Config + fileName;
+}
+
+// An error that escapes an event handler ends the batch (it has reported so) and is told here, instead of
+// ending the program without a word.
+class TConsoleApplication : public QCoreApplication {
+  public:
+    using QCoreApplication::QCoreApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QCoreApplication::notify(receiver, event);
+        } catch (const std::exception& error) {
+            PrintLine(stderr, std::string("vantorel: ") + error.what());
+        } catch (...) {
+            PrintLine(stderr, "vantorel: an unknown error occurred");
+        }
+        exit(kFailed);
+        return false;
+    }
+};
+
+// What the options choose, looked up and checked before any file is touched.
+struct TConsoleSettings {
+    int OutputType = 0;
+    int Quality = 0;
+    std::string ProfileName; // for a saved profile
+    std::string OutputFolder;
+    std::string Error;
+};
+
+TConsoleSettings ResolveSettings(const TProgramArguments& arguments, const std::string& here) {
+    TConsoleSettings settings;
+    settings.OutputType =
+        arguments.OutputType >= 0 ? arguments.OutputType : OptionDefaultIndex(OutputFileTypeList);
+    settings.Quality = OptionDefaultIndex(QualityNameList);
+    if (!arguments.Quality.empty()) {
+        TStringList profiles;
+        TIniFile32(ConfigPath(ProfileFile)).ReadSections(&profiles);
+        settings.Quality = QualityIndexOf(arguments.Quality, profiles);
+        if (settings.Quality < 0) {
+            settings.Error = UnknownQualityError(arguments.Quality);
+            return settings;
+        }
+        if (settings.Quality >= QualityCount) {
+            settings.ProfileName = profiles[size_t(settings.Quality - QualityCount)];
+            // A profile the window could not apply either is refused before anything is converted.
+            const std::string value = TIniFile32(ConfigPath(ProfileFile))
+                                          .ReadString(settings.ProfileName, settings.ProfileName, "");
+            try {
+                TOptionChoice probe = StartupOptionChoice();
+                ApplyQualityTo(probe, settings.OutputType, settings.Quality, value);
+            } catch (const EConvertError& error) {
+                settings.Error =
+                    "vantorel: the profile '" + settings.ProfileName + "' cannot be used: " + error.what();
+                return settings;
+            }
+        }
+    }
+    settings.OutputFolder = arguments.OutputFolder.empty() ? TFrmMainForm::DefaultOutputFolder().toStdString()
+                                                           : FullPathFromHere(arguments.OutputFolder, here);
+    // Made now, as the window's batch makes it, so that a folder that cannot be made fails no file at all.
+    std::error_code error;
+    std::filesystem::create_directories(settings.OutputFolder, error);
+    if (!std::filesystem::is_directory(settings.OutputFolder))
+        settings.Error = "vantorel: --output cannot be made a folder: " + settings.OutputFolder;
+    else if (!FolderIsWritable(settings.OutputFolder))
+        settings.Error = "vantorel: --output is a folder you may not write to: " + settings.OutputFolder;
+    return settings;
+}
+
+// Why a file named on the command line cannot be converted at all; empty when it can be tried.
+std::string RefusalOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? "no such file" : std::strerror(errno);
+    if (S_ISDIR(info.st_mode)) return "a folder, not a file";
+    // A pipe or a device would hold the probe (and the encoder) for ever.
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
+    if (!HasAcceptedExtension(path)) {
+        const std::string extension = LowerExtension(path);
+        return "not a kind of file Vantorel converts (" + (extension.empty() ? "no extension" : extension) +
+               ")";
+    }
+    return std::string();
+}
+
+// The files as rows of the window's list would hold them: the whole file, or the part --from and --to ask
+// for, clamped to its length.
+void PrepareFiles(const TProgramArguments& arguments, const std::string& here, std::vector<TBatchRow>& rows,
+                  std::vector<TConsoleFileEnd>& refused) {
+    TMediaProbe probe;
+    std::set<std::string> seen;
+    for (const std::string& given : arguments.Files) {
+        const std::string path = FullPathFromHere(given, here);
+        // Named twice, converted once, as the list takes a file once.
+        if (!seen.insert(path).second) continue;
+        std::string reason = RefusalOf(path);
+        TFileCut cut;
+        if (reason.empty()) {
+            const int64_t milliseconds = probe.DurationMs(path);
+            if (milliseconds < 1000)
+                reason = "cannot be read as a video, or lasts less than a second";
+            else
+                cut = CutForFile(arguments, milliseconds / 1000);
+            if (reason.empty() && !cut.Ok) reason = cut.Reason;
+        }
+        if (!reason.empty()) {
+            refused.push_back({path, std::string(), TFileOutcome::Failed, reason, 0});
+            continue;
+        }
+        rows.push_back({path, SecondsToTimeText(cut.Start), std::to_string(cut.End - cut.Start)});
+    }
+}
+
+// The settings of one file, read when its turn comes: a saved profile is read again each time, as the
+// window's batch reads it before each file.
+TConversionSettings SettingsOf(const TConsoleSettings& chosen) {
+    TOptionChoice choice = StartupOptionChoice();
+    std::string value;
+    if (!chosen.ProfileName.empty())
+        value = TIniFile32(ConfigPath(ProfileFile)).ReadString(chosen.ProfileName, chosen.ProfileName, "");
+    try {
+        ApplyQualityTo(choice, chosen.OutputType, chosen.Quality, value);
+    } catch (const EConvertError&) {
+        // Changed into something unusable since the start: the fields before the bad one stay applied.
+    }
+    TConversionSettings settings;
+    settings.OutputType = chosen.OutputType;
+    settings.VideoSize = OptionItemText(VideoSizeList, choice.Fields[0]);
+    settings.FrameRate = OptionItemText(FrameRateList, choice.Fields[1]);
+    settings.VideoBitrate = OptionItemText(VideoBitrateList, choice.Fields[2]);
+    settings.AudioBitrate = OptionItemText(AudioBitrateList, choice.Fields[3]);
+    settings.AudioChannels = OptionItemText(AudioChannelsList, choice.Fields[4]);
+    settings.SampleRate = OptionItemText(SampleRateList, choice.Fields[5]);
+    settings.Aspect = OptionItemText(AspectRatioList, choice.Aspect);
+    settings.Volume = OptionItemText(VolumeList, choice.Volume);
+    settings.OutputFolder = chosen.OutputFolder;
+    return settings;
+}
+
+// Tells the terminal how the batch goes: the live line, a line per finished file, JSON when asked.
+class TConsoleReporter {
+  public:
+    TConsoleReporter(bool json, int fileCount) : Json(json), FileCount(fileCount) {
+        Live = Platform::IsTerminal(2);
+        Clock.start();
+    }
+
+    void Started(int index, const TBatchRow& row, bool audio) {
+        Index = index;
+        Source = row.Path;
+        Audio = audio;
+        Cut = std::max<int64_t>(0, std::stoll(row.CutSecondsText.empty() ? "0" : row.CutSecondsText));
+        Encoded = 0;
+        FileClock.start();
+        ShowLive();
+    }
+
+    void Chunk(const std::string& chunk) {
+        int32_t seconds = 0;
+        if (ParseEncodedSeconds(chunk, Audio, seconds)) Encoded = seconds;
+        ShowLive();
+    }
+
+    // A file the batch ran is timed from its start; one refused or never reached took no time.
+    void Ended(const TConsoleFileEnd& end, bool ran = false) {
+        TConsoleFileEnd timed = end;
+        if (ran && FileClock.isValid()) timed.Seconds = double(FileClock.elapsed()) / 1000.0;
+        Ends.push_back(timed);
+        if (Live) std::fputs(LiveLineClear().c_str(), stderr);
+        PrintLine(stderr, FileEndLine(timed));
+        if (Json) PrintLine(stdout, FileEndJson(timed));
+    }
+
+    int Finish(bool interrupted) {
+        PrintLine(stderr, SummaryLine(Ends));
+        return BatchExitStatus(Ends, interrupted);
+    }
+
+    size_t Reported() const { return Ends.size(); }
+
+  private:
+    void ShowLive() {
+        if (!Live) return;
+        const int percent = Cut > 0 ? int(std::min<int64_t>(100, Encoded * 100 / Cut)) : 0;
+        // Each file weighs the same, as on the window's batch bar.
+        Estimate.Update(double(Clock.elapsed()) / 1000.0, int64_t(Index) * 100 + percent,
+                        int64_t(FileCount) * 100);
+        const std::string left = Estimate.SecondsLeft() >= 0 ? TimeLeftText(Estimate.SecondsLeft()) : "";
+        std::fputs(
+            LiveLine(Index + 1, FileCount, Source, percent, left, Platform::TerminalColumns(2)).c_str(),
+            stderr);
+        std::fflush(stderr);
+    }
+
+    bool Json = false;
+    bool Live = false;
+    int FileCount = 0;
+    int Index = 0;
+    std::string Source;
+    bool Audio = false;
+    int64_t Cut = 0, Encoded = 0;
+    QElapsedTimer Clock, FileClock;
+    TBatchEstimate Estimate;
+    std::vector<TConsoleFileEnd> Ends;
+};
+
+// The output a converted file was written to: the line's last argument.
+std::string OutputOfLine(const std::string& line) {
+    const TStringList words = SplitCommandLine(line);
+    return words.empty() ? std::string() : words.back();
+}
+
+int Convert(const TProgramArguments& arguments) {
+    const std::string here = QDir::currentPath().toStdString();
+    const TConsoleSettings chosen = ResolveSettings(arguments, here);
+    if (!chosen.Error.empty()) {
+        PrintLine(stderr, chosen.Error);
+        return kUsageError;
+    }
+    // Caught from here on: a Ctrl+C while the files are read still stops before anything starts.
+    const int stopPipe = Platform::CatchStopSignals();
+
+    std::vector<TBatchRow> rows;
+    std::vector<TConsoleFileEnd> refused;
+    PrepareFiles(arguments, here, rows, refused);
+    TConsoleReporter reporter(arguments.Json, int(rows.size()));
+    for (const TConsoleFileEnd& end : refused)
+        reporter.Ended(end);
+    bool interrupted = stopPipe >= 0 && Platform::TakeCaughtSignal(stopPipe) != 0;
+    if (rows.empty() || interrupted) {
+        for (const TBatchRow& row : rows)
+            reporter.Ended({row.Path, std::string(), TFileOutcome::NotReached, std::string(), 0});
+        return reporter.Finish(interrupted);
+    }
+
+    TConversionBatch batch;
+    batch.ExeFolder = TAppFunc().GetAppDir();
+    batch.ReadSettings = [&chosen](const TBatchRow&) { return SettingsOf(chosen); };
+    // The pauses are the window's, for its windows to catch up; here nothing waits between files, nor
+    // between two reads of the encoder's output.
+    batch.PauseLength = [](int) { return 0; };
+    batch.MakeRunner = [] {
+        auto runner = std::make_unique<TAdvanceSystem>();
+        runner->BelowWindows = false;
+        runner->PausedAfterChunk = false;
+        return runner;
+    };
+
+    QTimer force;
+    force.setSingleShot(true);
+    force.setInterval(kForceEndMs);
+    QObject::connect(&force, &QTimer::timeout, [&] { batch.EndEncoder(true); });
+    // Acts on a stop signal that has come in; false when none has.
+    const auto takeStop = [&] {
+        bool caught = false;
+        while (stopPipe >= 0 && Platform::TakeCaughtSignal(stopPipe) != 0)
+            caught = true;
+        if (!caught) return false;
+        if (interrupted) {
+            // Asked twice: the user will not wait for the encoder to tidy up.
+            batch.EndEncoder(true);
+            return true;
+        }
+        interrupted = true;
+        // As Stop in the window: no further start, and the running encoder is asked to end (it removes its
+        // unfinished output itself); one that does not is ended by force after a while.
+        batch.RequestStop();
+        batch.EndEncoder();
+        force.start();
+        return true;
+    };
+
+    QObject::connect(&batch, &TConversionBatch::FileStarted,
+                     [&](int index) { reporter.Started(index, batch.CurrentRow(), chosen.OutputType == 1); });
+    QObject::connect(&batch, &TConversionBatch::OutputChunk,
+                     [&](const std::string& chunk) { reporter.Chunk(chunk); });
+    QObject::connect(&batch, &TConversionBatch::FileEnded, [&](int, const TFileResult& result) {
+        // Ctrl+C on a terminal reaches the encoder too, and its end may be seen before the signal is: a
+        // file that ends badly once a stop has come in was stopped, not failed.
+        takeStop();
+        TFileResult told = result;
+        if (interrupted && told.Outcome == TFileOutcome::Failed)
+            told = {result.Path, TFileOutcome::Stopped, ""};
+        const std::string output =
+            told.Outcome == TFileOutcome::Done ? OutputOfLine(batch.CurrentCommand().Line) : std::string();
+        reporter.Ended({told.Path, output, told.Outcome, told.Reason, 0}, true);
+    });
+    int status = 0;
+    QObject::connect(&batch, &TConversionBatch::Finished, [&](const TBatchReport& report) {
+        // The files the batch never took are told after those it took, in order.
+        for (size_t i = reporter.Reported() - refused.size(); i < report.Files.size(); ++i)
+            reporter.Ended(
+                {report.Files[i].Path, std::string(), report.Files[i].Outcome, report.Files[i].Reason, 0});
+        status = reporter.Finish(interrupted);
+        if (report.EndedByError && status == 0) status = kFailed;
+        QCoreApplication::exit(status);
+    });
+
+    std::unique_ptr<QSocketNotifier> stopNotifier;
+    if (stopPipe >= 0) {
+        stopNotifier = std::make_unique<QSocketNotifier>(stopPipe, QSocketNotifier::Read);
+        QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, takeStop);
+    }
+    batch.Start(rows);
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+int RunWithoutWindow(int argc, char* argv[]) {
+    TConsoleApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Vantorel"));
+    const TProgramArguments arguments = ParseProgramArguments(TStringList(argv + 1, argv + argc));
+    if (!arguments.Error.empty()) {
+        PrintLine(stderr, arguments.Error);
+        return kUsageError;
+    }
+    if (arguments.Mode == TProgramMode::Help) {
+        std::fputs(ProgramHelpText().c_str(), stdout);
+        return 0;
+    }
+    if (arguments.Mode == TProgramMode::Version) {
+        PrintLine(stdout, std::string("vantorel ") + VANTOREL_VERSION);
+        return 0;
+    }
+    try {
+        return Convert(arguments);
+    } catch (const std::exception& error) {
+        // An unreadable profile file, a log that cannot be written.
+        PrintLine(stderr, std::string("vantorel: ") + error.what());
+        return kFailed;
+    }
+}

@@ -1,0 +1,216 @@
+#!/usr/bin/env bash
+# `vantorel --convert` as a user runs it from a terminal or a script, with no display at all: one case per
+# run, each in a private copy of the application folder with its own home, clips and output folder.
+# Usage: console_batch.sh <application folder> <case>
+#   cases: options, profile, broken, interrupt, sigterm, stubborn, json, tworuns
+set -euo pipefail
+appSource=$1
+case=$2
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../support/wait_for.sh"
+
+work=$(mktemp -d)
+started=()
+cleanup() {
+    # Only what this script started is ended.
+    for pid in "${started[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+cp -R "$appSource" "$work/app"
+rm -rf "$work/app/Config" "$work/app/log.txt"
+mkdir -p "$work/app/Config" "$work/home" "$work/clips" "$work/out"
+export HOME="$work/home"
+unset DISPLAY WAYLAND_DISPLAY
+vantorel="$work/app/vantorel"
+log="$work/app/log.txt"
+
+clip() { # name seconds [size]
+    ffmpeg -v error -f lavfi -i "testsrc=size=${3:-160x120}:rate=25:duration=$2" -f lavfi -i "sine=duration=$2" \
+        -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$work/clips/$1"
+}
+# A clip long enough that its conversion is still under way when the test steps in: ten seconds made once,
+# then joined ninety times without encoding again.
+longclip() {
+    clip piece.mp4 10 640x480
+    for _ in $(seq 90); do echo "file '$work/clips/piece.mp4'"; done >"$work/pieces.txt"
+    ffmpeg -v error -f concat -safe 0 -i "$work/pieces.txt" -c copy "$work/clips/$1"
+    rm "$work/clips/piece.mp4"
+}
+probe() { ffprobe -v error -show_entries "$2" -of csv=p=0 "$1" | head -1; }
+duration() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"; }
+near() { awk -v d="$1" -v w="$2" 'BEGIN { exit !(d > w - 0.6 && d < w + 0.6) }'; }
+run() { # expected-status expected-stderr-line args...
+    local status=$1 line=$2
+    shift 2
+    local got=0
+    (cd "$work/clips" && "$vantorel" "$@") >"$work/stdout" 2>"$work/stderr" || got=$?
+    [ "$got" -eq "$status" ] || fail "vantorel $* exited $got, not $status: $(cat "$work/stderr")"
+    grep -qxF -- "$line" "$work/stderr" || fail "vantorel $* did not say '$line' but: $(cat "$work/stderr")"
+}
+outputs() { find "$work/out" -type f | sort; }
+
+case $case in
+options)
+    clip a.mp4 3
+    usage() { run 2 "vantorel: $1 (see vantorel --help)" "${@:2}"; }
+    usage "--type must be rm or mp3, not 'ogg'" --convert --type ogg --output "$work/out" a.mp4
+    usage "--quality 'High' is neither a quality (Low, Acceptable, Normal, Excellent, Superb) nor a saved profile" \
+        --convert --quality High --output "$work/out" a.mp4
+    usage "unknown option '--fast'" --convert --fast --output "$work/out" a.mp4
+    usage "--convert needs at least one file" --convert --output "$work/out"
+    usage "--from takes HH:MM:SS or whole seconds, not '1:2'" --convert --from 1:2 --output "$work/out" a.mp4
+    usage "--to (00:00:01) must come after --from (00:00:02)" --convert --from 2 --to 1 --output "$work/out" a.mp4
+    usage "--output needs a value" --convert a.mp4 --output
+    usage "--json works only with --convert" --json a.mp4
+    [ -z "$(outputs)" ] || fail "a usage error converted something: $(outputs)"
+    [ ! -e "$log" ] || ! grep -q 'parameter: ' "$log" || fail "a usage error reached the encoder"
+    touch "$work/file"
+    run 2 "vantorel: --output cannot be made a folder: $work/file/sub" --convert --output "$work/file/sub" a.mp4
+
+    [ "$("$vantorel" --version)" = "vantorel 1.0.0" ] || fail "--version says $("$vantorel" --version)"
+    (cd "$work/clips" && "$vantorel" --help) | grep -q -- "--convert" || fail "--help names no --convert"
+
+    run 1 "vantorel: $work/clips/missing.mp4: failed: no such file" --convert --output "$work/out" missing.mp4
+    run 1 "vantorel: $work/clips/a.mp4: failed: --from 00:00:10 is at or past the end of the file (00:00:03)" \
+        --convert --from 10 --output "$work/out" a.mp4
+    cp "$work/clips/a.mp4" "$work/clips/a.mkv"
+    run 1 "vantorel: $work/clips/a.mkv: failed: not a kind of file Vantorel converts (.mkv)" --convert --output "$work/out" a.mkv
+    [ -z "$(outputs)" ] || fail "a refused file left an output: $(outputs)"
+
+    # An output folder the user may not write to is refused before anything starts (root may write
+    # anywhere: the case runs as nobody).
+    if [ "$(id -u)" -eq 0 ]; then
+        chmod 755 "$work" "$work/clips"
+        mkdir -m 555 "$work/locked"
+        mkdir "$work/nobody" && chown 65534:65534 "$work/nobody"
+        got=0
+        (cd "$work/clips" && setpriv --reuid=65534 --regid=65534 --clear-groups env -i HOME="$work/nobody" \
+            PATH=/usr/bin:/bin "$vantorel" --convert --output "$work/locked" a.mp4) 2>"$work/stderr" || got=$?
+        [ "$got" -eq 2 ] || fail "an unwritable --output exited $got: $(cat "$work/stderr")"
+        grep -qxF "vantorel: --output is a folder you may not write to: $work/locked" "$work/stderr" ||
+            fail "an unwritable --output said: $(cat "$work/stderr")"
+    fi
+
+    # Good: a relative output folder made on the way, MP3 at "Superb Quality", cut to its first two seconds.
+    run 0 "vantorel: 1 converted, 0 failed" --convert --type mp3 --quality superb --to 2 --output ../out/mp3 a.mp4
+    out="$work/out/mp3/a.mp3"
+    [ "$(probe "$out" stream=codec_name)" = mp3 ] || fail "$out is no MP3"
+    [ "$(probe "$out" stream=sample_rate)" = 48000 ] || fail "$out is not at Superb's 48000 Hz"
+    near "$(duration "$out")" 2 || fail "$out lasts $(duration "$out") s, not 2"
+    grep -q "vantorel: $work/clips/a.mp4 -> $out: converted in " "$work/stderr" || fail "no converted line"
+    [ ! -s "$work/stdout" ] || fail "without --json nothing goes to standard output"
+    ;;
+profile)
+    # A profile saved in the window: 160x112 at 15 frames, audio at 32000 Hz.
+    clip a.mp4 2 320x240
+    printf '\r\n[Tiny clip]\r\nTiny clip=0|1|0|0|0|1\r\n' >"$work/app/Config/UserProfileInfo.ini"
+    run 0 "vantorel: 1 converted, 0 failed" --convert --quality "Tiny clip" --output "$work/out" a.mp4
+    [ "$(ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=p=0 "$work/out/a.rm")" = "160,112" ] ||
+        fail "the profile's video size was not used"
+    [ "$(ffprobe -v error -select_streams a -show_entries stream=sample_rate -of csv=p=0 "$work/out/a.rm")" = 32000 ] ||
+        fail "the profile's sample rate was not used"
+    grep -q "parameter: .* -s 160x112 -r 15 .* -ar 32000 -ss 00:00:00 -t 2 \"$work/out/a.rm\"" "$log" ||
+        fail "the log holds no command line with the profile's choices"
+    ;;
+broken)
+    clip one.mp4 2
+    clip three.mp4 2
+    head -c 20000 /dev/urandom >"$work/clips/two.mp4"
+    run 1 "vantorel: 2 converted, 1 failed" --convert --output "$work/out" one.mp4 two.mp4 three.mp4
+    grep -q "^vantorel: $work/clips/two.mp4: failed: ." "$work/stderr" || fail "no reason for two.mp4"
+    for name in one three; do
+        out="$work/out/$name.rm"
+        [ "$(ffprobe -v error -select_streams v -show_entries stream=codec_name -of csv=p=0 "$out")" = rv20 ] ||
+            fail "$out carries no RealVideo 2"
+        near "$(duration "$out")" 2 || fail "$out lasts $(duration "$out") s"
+        grep -q "parameter: $work/app/evc -y -i \"$work/clips/$name.mp4\" -vcodec rv20 .* -ss 00:00:00 -t 2 \"$out\"" "$log" ||
+            fail "the log holds no command line for $name.mp4"
+    done
+    [ "$(grep -c "Output directory $work/out/" "$log")" -ge 2 ] || fail "no output directory lines"
+    [ "$(outputs | wc -l)" -eq 2 ] || fail "not exactly two outputs: $(outputs)"
+    ;;
+interrupt | sigterm)
+    longclip long.mp4
+    clip next.mp4 2
+    setsid "$vantorel" --convert --output "$work/out" "$work/clips/long.mp4" "$work/clips/next.mp4" \
+        >"$work/stdout" 2>"$work/stderr" &
+    app=$!
+    started+=("$app")
+    encoder=""
+    findEncoder() { encoder=$(pgrep -P "$app" -x evc) && [ -n "$encoder" ]; }
+    waitFor 300 findEncoder || fail "no encoder started: $(cat "$work/stderr")"
+    sleep 1
+    if [ "$case" = interrupt ]; then
+        kill -INT -- "-$app" # Ctrl+C on a terminal reaches the whole foreground group
+    else
+        kill -TERM "$app"
+    fi
+    status=0
+    wait "$app" || status=$?
+    [ "$status" -eq 130 ] || fail "exited $status, not 130: $(cat "$work/stderr")"
+    ! kill -0 "$encoder" 2>/dev/null || fail "the encoder $encoder still runs"
+    grep -qxF "vantorel: $work/clips/long.mp4: stopped" "$work/stderr" || fail "no stopped line: $(cat "$work/stderr")"
+    grep -qxF "vantorel: $work/clips/next.mp4: not reached" "$work/stderr" || fail "no not-reached line"
+    grep -qxF "vantorel: 0 converted, 0 failed, 1 stopped, 1 not reached" "$work/stderr" || fail "no summary"
+    [ -z "$(find "$work/out" -mindepth 1)" ] || fail "something was left in the output folder: $(find "$work/out")"
+    ;;
+stubborn)
+    # An encoder that will not end when asked: the first Ctrl+C asks, the second ends it at once.
+    clip a.mp4 2
+    clip b.mp4 2
+    printf '#!/bin/sh\ntrap "" TERM INT HUP\necho "evc: busy"\nwhile :; do sleep 1; done\n' >"$work/app/evc"
+    chmod 755 "$work/app/evc"
+    setsid "$vantorel" --convert --output "$work/out" "$work/clips/a.mp4" "$work/clips/b.mp4" \
+        >"$work/stdout" 2>"$work/stderr" &
+    app=$!
+    started+=("$app")
+    encoder=""
+    findEncoder() { encoder=$(pgrep -P "$app" -f "$work/app/evc") && [ -n "$encoder" ]; }
+    waitFor 300 findEncoder || fail "no encoder started: $(cat "$work/stderr")"
+    started+=("$encoder")
+    kill -INT "$app"
+    sleep 1
+    kill -0 "$encoder" 2>/dev/null || fail "the stubborn encoder ended on the first request"
+    kill -INT "$app"
+    status=0
+    wait "$app" || status=$?
+    [ "$status" -eq 130 ] || fail "exited $status, not 130: $(cat "$work/stderr")"
+    waitFor 50 bash -c "! kill -0 $encoder 2>/dev/null" || fail "the encoder $encoder still runs"
+    grep -qxF "vantorel: $work/clips/b.mp4: not reached" "$work/stderr" || fail "no not-reached line"
+    [ -z "$(find "$work/out" -mindepth 1)" ] || fail "something was left in the output folder: $(find "$work/out")"
+    ;;
+json)
+    clip a.mp4 2
+    run 1 "vantorel: 1 converted, 1 failed" --convert --json --type mp3 --output "$work/out" a.mp4 gone.avi
+    python3 - "$work/stdout" "$work" <<'PY'
+import json, sys
+lines = open(sys.argv[1]).read().splitlines()
+work = sys.argv[2]
+assert len(lines) == 2, lines
+objects = [json.loads(line) for line in lines]
+by_source = {o["source"]: o for o in objects}
+a = by_source[work + "/clips/a.mp4"]
+assert a["outcome"] == "converted" and a["output"] == work + "/out/a.mp3" and a["reason"] == "", a
+assert isinstance(a["seconds"], (int, float)) and a["seconds"] > 0, a
+gone = by_source[work + "/clips/gone.avi"]
+assert gone["outcome"] == "failed" and gone["output"] == "" and gone["reason"] == "no such file", gone
+assert gone["seconds"] == 0, gone
+PY
+    ;;
+tworuns)
+    mkdir -p "$work/clips/x" "$work/clips/y"
+    clip x/same.mp4 4
+    clip y/same.mp4 4
+    "$vantorel" --convert --output "$work/out" "$work/clips/x/same.mp4" 2>"$work/x.err" & first=$!
+    "$vantorel" --convert --output "$work/out" "$work/clips/y/same.mp4" 2>"$work/y.err" & second=$!
+    started+=("$first" "$second")
+    wait "$first" || fail "the first run failed: $(cat "$work/x.err")"
+    wait "$second" || fail "the second run failed: $(cat "$work/y.err")"
+    [ "$(outputs | tr '\n' ' ')" = "$work/out/same.rm $work/out/same_1.rm " ] || fail "outputs: $(outputs)"
+    for out in $(outputs); do near "$(duration "$out")" 4 || fail "$out lasts $(duration "$out") s"; done
+    ;;
+*) fail "no case $case" ;;
+esac
+echo "PASS: $case"
