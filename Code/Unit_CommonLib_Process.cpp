@@ -1,6 +1,7 @@
 // Processes and system: finding and stopping the encoder, opening a folder, powering off, memory.
 #include "AdvanceSystem.h"
 #include "Platform.h"
+#include "SourceListKeeper.h"
 #include "Unit_AppFunc.h"
 #include "Unit_CommonLib.h"
 
@@ -161,6 +162,8 @@ bool TCommonLib::PowerOff() {
 }
 
 void TCommonLib::ShutdownComputer() {
+    // The machine goes down with the program: a clean end, so the list is put away first.
+    if (TSourceListKeeper* keeper = TSourceListKeeper::Current()) keeper->Close();
     EnableShutdownPrivilege();
     PowerOff();
 }

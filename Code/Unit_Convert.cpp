@@ -5,12 +5,14 @@
 #include "ComboFit.h"
 #include "CompanionApi.h"
 #include "CompanionLibrary.h"
+#include "DataFolders.h"
 #include "FlashForm.h"
 #include "IniFiles32.h"
 #include "RzBmpButton.h"
 #include "RzFormShape.h"
 #include "ShellActions.h"
 #include "SkinPictures.h"
+#include "SourceListKeeper.h"
 #include "SourceTreeList.h"
 #include "TrimBar.h"
 #include "UnitCustomProc.h"
@@ -77,6 +79,8 @@ TFrmMainForm::TFrmMainForm(QWidget* parent) : QWidget(parent) {
 }
 
 TFrmMainForm::~TFrmMainForm() {
+    // Before the list goes: its removal is no change of the user's.
+    SourceKeeper.reset();
     if (FrmMainForm == this) FrmMainForm = nullptr;
 }
 
@@ -184,6 +188,11 @@ void TFrmMainForm::showEvent(QShowEvent* event) {
         } catch (const std::exception& error) {
             ShowErrorReport(error);
         }
+        // Asked once the window is on the screen, over it.
+        if (SourceKeeper && !SourceKeeper->Orphans().empty())
+            QTimer::singleShot(0, this, [this] {
+                if (SourceKeeper) SourceKeeper->OfferRecovery(this);
+            });
     }
 }
 
@@ -211,6 +220,7 @@ void TFrmMainForm::closeEvent(QCloseEvent* event) {
 
 bool TFrmMainForm::StartupChecks = false;
 bool TFrmMainForm::StartupSplash = false;
+bool TFrmMainForm::KeepSourceList = false;
 
 namespace {
 
@@ -295,6 +305,9 @@ void TFrmMainForm::FormCreate() {
     ApplySkin(this);
     edtOutputFolder->setText(DefaultOutputFolder());
     if (StartupChecks) CheckCompanionLibraries();
+    if (KeepSourceList && !TerminateRequested)
+        SourceKeeper = std::make_unique<TSourceListKeeper>(
+            dxTreeSourceFileInfo, DataFoldersFor(TAppFunc().GetAppDir()).Log, QCoreApplication::applicationPid());
     tmrClearMemory->start();
 }
 
@@ -329,6 +342,7 @@ void TFrmMainForm::FormResize() { setMinimumSize(686, 511); }
 std::function<void()> TFrmMainForm::EndApplication;
 
 void TFrmMainForm::FormClose() {
+    if (SourceKeeper) SourceKeeper->Close();
     if (CustomProc) CustomProc->StopVideo();
     // The program ends with its main window, whatever other window is still open.
     for (QWidget* window : QApplication::topLevelWidgets())

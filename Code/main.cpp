@@ -17,6 +17,7 @@ int main(int argc, char* argv[]) {
 
     TFrmMainForm::StartupChecks = true;
     TFrmMainForm::StartupSplash = true;
+    TFrmMainForm::KeepSourceList = true;
     TFrmMainForm::EndApplication = [] { QCoreApplication::quit(); };
     TFrmMainForm mainForm;
     // A missing companion library has been reported: end without showing anything more.
