@@ -54,11 +54,17 @@ findMain() {
     done
     return 1
 }
-# A box of the program's over its main window, captioned like it.
+# A box of the program's over its main window, captioned like it (not the main window, not the splash, not
+# the preview's own 260x158 video window, not a helper window of a few pixels).
 boxId=""
 findBox() {
+    local id size
     for id in $(xdotool search --onlyvisible --pid "$appPid" --name '^Vantorel$' 2>/dev/null); do
-        if [ "$(windowSize "$id")" != "719x511" ]; then boxId=$id; return 0; fi
+        size=$(windowSize "$id" 2>/dev/null) || continue
+        case "$size" in 719x511 | 480x300 | 260x158 | "") continue ;; esac
+        [ "${size%x*}" -ge 200 ] && [ "${size#*x}" -ge 60 ] || continue
+        boxId=$id
+        return 0
     done
     return 1
 }
@@ -90,7 +96,8 @@ xdotool key Return
 sleep 0.7
 xdotool type --delay 20 '"one.mp4" "two.mp4" "three.mp4"'
 xdotool key Return
-waitFor 100 test "$(list '.rows | length' 2>/dev/null)" = 3 || fail "the list file does not hold the three rows"
+threeListed() { [ "$(list '.rows | length' 2>/dev/null)" = 3 ]; }
+waitFor 100 threeListed || fail "the list file does not hold the three rows"
 
 # All three rows selected, then both handles dragged: every selected row takes the cut.
 click 150 366
@@ -123,10 +130,11 @@ start
 waitFor 100 findBox || fail "no question after the kill"
 sleep 0.5
 shot "3-question"
-xdotool key --window "$boxId" Return
-waitFor 50 bash -c "! xdotool search --onlyvisible --pid $appPid --name '^Vantorel\$' | grep -v '^$mainId\$'" ||
-    fail "the question stayed up"
-waitFor 50 test -n "$(listFile)" || fail "the restored list was not kept by the new run"
+xdotool windowactivate --sync "$boxId" 2>/dev/null || true
+xdotool key Return
+questionGone() { ! findBox; }
+waitFor 50 questionGone || fail "the question stayed up"
+waitFor 50 listFile || fail "the restored list was not kept by the new run"
 [ ! -e "$work/app/sources-$killedPid.json" ] || fail "the old list is still there after Yes"
 [ "$(list '[.rows[].cells]')" = "$cutsBefore" ] || fail "the rows came back different: $(list '[.rows[].cells]')"
 [ "$(list '[.rows[].mark]')" = '["done",null,null]' ] || fail "the marks came back as $(list '[.rows[].mark]')"
@@ -141,10 +149,10 @@ click 630 468
 batchDone() {
     [ "$(ls "$outputs"/*.rm 2>/dev/null | wc -l)" -ge $((before + 3)) ] && ! pgrep -P "$appPid" >/dev/null &&
         [ "$(grep -c 'parameter: ' "$work/app/log.txt")" -ge 5 ] &&
-        [ "$(list '[.rows[] | select(.mark == "done")] | length')" = 3 ]
+        [ "$(list '[.rows[] | select(.mark == "done")] | length')" = 3 ] && [ -s "$work/opened.txt" ]
 }
 waitFor 1200 batchDone || fail "the restored rows were not all converted (see log.txt)"
-sleep 0.5
+sleep 1
 shot "5-converted-again"
 # Each row's output lasts its cut: the cuts came back and were used.
 for i in 0 1 2; do
