@@ -75,9 +75,6 @@ click() { xdotool mousemove --window "$mainId" "$1" "$2" click 1; }
 if grep -q "not built yet" < <("$work/app/evc" 2>&1 || true); then
     skip "build/bin/evc is still the placeholder: start, splash and main window checked; adding and converting wait for the encoder"
 fi
-if [ ! -f "$sourceDir/Code/Unit_CommonLib_Source.cpp" ] || [ ! -f "$sourceDir/Code/Unit_Converting.h" ]; then
-    skip "the source list or the conversion engine is not in this build yet: start, splash and main window checked"
-fi
 
 # Add Files, then type the folder and the two names into the open dialog.
 click 630 351
