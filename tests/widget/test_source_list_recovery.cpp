@@ -8,6 +8,7 @@
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
 #include "Unit_Convert.h"
+#include "desktop_guard.h"
 #include "modal_answerer.h"
 #include "shell_app_folder.h"
 
@@ -46,6 +47,14 @@ std::vector<std::string> Paths(const TSourceTreeList* list) {
     for (int i = 0; i < list->RowCount(); ++i)
         paths.push_back(TSourceTreeList::Cell(list->Row(i), TSourceTreeList::colFileName));
     return paths;
+}
+
+// A row as adding a file of 90 seconds makes it.
+void AddRow(TSourceTreeList* list, const std::string& path) {
+    QTreeWidgetItem* row = list->AppendRow();
+    const char* cells[] = {"True", path.c_str(), "5 B", "00:01:30", "00:00:00", "00:01:30", "00:01:30"};
+    for (int column = 0; column < TSourceTreeList::ColumnCount; ++column)
+        TSourceTreeList::SetCell(row, column, cells[column]);
 }
 
 std::vector<std::string> LinesWith(const std::string& path, const std::string& part) {
@@ -308,12 +317,8 @@ TEST(SourceListRecovery, EveryChangeReachesTheDiskAndAKillLosesNone) {
         EXPECT_TRUE(read.List) << read.Problem;
         return read.List ? *read.List : TSavedList{};
     };
-    for (const std::string& path : {folder.A, folder.B, folder.C}) {
-        QTreeWidgetItem* row = list->AppendRow();
-        const char* cells[] = {"True", path.c_str(), "5 B", "00:01:30", "00:00:00", "00:01:30", "00:01:30"};
-        for (int column = 0; column < TSourceTreeList::ColumnCount; ++column)
-            TSourceTreeList::SetCell(row, column, cells[column]);
-    }
+    for (const std::string& path : {folder.A, folder.B, folder.C})
+        AddRow(list, path);
     EXPECT_EQ(saved().Rows.size(), 3u) << "rows added";
 
     list->Row(1)->setSelected(true);
@@ -362,10 +367,7 @@ TEST(SourceListRecovery, ASecondCopyNeverTakesTheRunningCopysList) {
     folder.Put("sources-7.json", dead);
     Start running(QMessageBox::No);
     ASSERT_EQ(running.Questions().size(), 1u);
-    QTreeWidgetItem* row = running.List()->AppendRow();
-    const char* cells[] = {"True", folder.C.c_str(), "5 B", "00:01:30", "00:00:00", "00:01:30", "00:01:30"};
-    for (int column = 0; column < TSourceTreeList::ColumnCount; ++column)
-        TSourceTreeList::SetCell(row, column, cells[column]);
+    AddRow(running.List(), folder.C);
     running.Form->SourceKeeper->SaveNow();
 
     // The dead copy's list was answered No by the running one; a new dead one appears.
@@ -389,4 +391,23 @@ TEST(SourceListRecovery, ASecondCopyNeverTakesTheRunningCopysList) {
     ASSERT_EQ(read.List->Rows.size(), 1u);
     EXPECT_EQ(read.List->Rows[0].Cells[1].toStdString(), folder.C);
     running.CloseWindow();
+}
+
+TEST(SourceListRecovery, ABatchEndingWithThePowerOffIsACleanEnd) {
+    AppFolder folder;
+    Start start(QMessageBox::Yes);
+    AddRow(start.List(), folder.A);
+    const std::string own = start.Form->SourceKeeper->Path();
+    const int powerOffs = engine_test::Desktop().PowerOffs;
+    // The machine goes down right after: the list is closed before it is asked to.
+    CommonLib->ShutdownComputer();
+    EXPECT_EQ(engine_test::Desktop().PowerOffs, powerOffs + 1);
+    const TSavedListRead read = ReadSourceListFile(own);
+    ASSERT_TRUE(read.List) << read.Problem;
+    EXPECT_TRUE(read.List->Closed);
+    EXPECT_EQ(read.List->Rows.size(), 1u);
+    start.Kill();
+    Start next(QMessageBox::Yes);
+    EXPECT_TRUE(next.Questions().empty());
+    next.CloseWindow();
 }
