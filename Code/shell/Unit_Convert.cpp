@@ -79,7 +79,7 @@ TFrmMainForm::TFrmMainForm(QWidget* parent) : QWidget(parent) {
 }
 
 TFrmMainForm::~TFrmMainForm() {
-    // Before the list goes: its removal is no change of the user's.
+    // The keeper goes before the list: the list taken down with the window is no change to keep.
     SourceKeeper.reset();
     if (FrmMainForm == this) FrmMainForm = nullptr;
 }
