@@ -108,6 +108,21 @@ struct AppFolder {
     }
 };
 
+// Lets the start-up finish: when lists were left to offer, until a box was answered and none has been up
+// for a while (a busy machine may take long); otherwise a moment, in which no box may come.
+template <typename Answerer> void SettleStartUp(const TFrmMainForm& form, const Answerer& answerer) {
+    if (!form.SourceKeeper || form.SourceKeeper->Orphans().empty()) {
+        Settle(150);
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (int quiet = 0; quiet < 4 && clock.elapsed() < 20000;) {
+        Settle(50);
+        quiet = !answerer.Seen.empty() && !QApplication::activeModalWidget() ? quiet + 1 : 0;
+    }
+}
+
 // One start of the program: the main window shown, the question (if any) answered.
 struct Start {
     KeepingSwitch Keeping;
@@ -121,7 +136,7 @@ struct Start {
         });
         Form = std::make_unique<TFrmMainForm>();
         Form->show();
-        Settle(150);
+        SettleStartUp(*Form, answerer);
         Seen = answerer.Seen;
     }
     TSourceTreeList* List() const { return Form->dxTreeSourceFileInfo; }
@@ -311,34 +326,47 @@ TEST(SourceListRecovery, EveryChangeReachesTheDiskAndAKillLosesNone) {
     Start first(QMessageBox::Yes);
     TSourceTreeList* list = first.List();
     std::string own = first.Form->SourceKeeper->Path();
-    auto saved = [&] {
-        Settle(400);
-        const TSavedListRead read = ReadSourceListFile(own);
-        EXPECT_TRUE(read.List) << read.Problem;
-        return read.List ? *read.List : TSavedList{};
+    // What the disk holds once it shows the change (the program writes it within a moment; a busy machine
+    // may take longer), or after a generous wait what it holds then.
+    auto savedWhen = [&](const std::function<bool(const TSavedList&)>& changed) {
+        TSavedList last;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 10000) {
+            Settle(50);
+            const TSavedListRead read = ReadSourceListFile(own);
+            if (!read.List) continue;
+            last = *read.List;
+            if (changed(last)) break;
+        }
+        return last;
     };
+    auto rows = [](size_t n) { return [n](const TSavedList& list) { return list.Rows.size() == n; }; };
     for (const std::string& path : {folder.A, folder.B, folder.C})
         AddRow(list, path);
-    EXPECT_EQ(saved().Rows.size(), 3u) << "rows added";
+    EXPECT_EQ(savedWhen(rows(3)).Rows.size(), 3u) << "rows added";
 
     list->Row(1)->setSelected(true);
     CommonLib->SetSelectedStart(list, 5);
     CommonLib->SetSelectedEnd(list, 65);
-    TSavedList now = saved();
+    TSavedList now = savedWhen([](const TSavedList& list) {
+        return list.Rows.size() == 3 && list.Rows[1].Cells[6] == QStringLiteral("00:01:00");
+    });
     ASSERT_EQ(now.Rows.size(), 3u);
     EXPECT_EQ(now.Rows[1].Cells[4], QStringLiteral("00:00:05")) << "a cut set";
     EXPECT_EQ(now.Rows[1].Cells[6], QStringLiteral("00:01:00"));
 
     BeginBatchReport(list);
     ReportFileEnd(list, folder.A, TEncoderRun{false, true, false, "", ""});
-    now = saved();
+    now =
+        savedWhen([](const TSavedList& list) { return !list.Rows.empty() && !list.Rows[0].Mark.isEmpty(); });
     EXPECT_EQ(now.Rows[0].Mark, QStringLiteral("done")) << "a file's outcome";
     EXPECT_EQ(RowsNotConverted(now), 2);
 
     list->clearSelection();
     list->Row(2)->setSelected(true);
     CommonLib->RemoveSelectedRows(list);
-    EXPECT_EQ(saved().Rows.size(), 2u) << "a row removed";
+    EXPECT_EQ(savedWhen(rows(2)).Rows.size(), 2u) << "a row removed";
 
     // Killed here: the next start offers exactly this list.
     first.Kill();
@@ -351,7 +379,7 @@ TEST(SourceListRecovery, EveryChangeReachesTheDiskAndAKillLosesNone) {
     // Cleared, then closed as the user closes it: the next start asks nothing and starts empty.
     own = second.Form->SourceKeeper->Path();
     CommonLib->ClearRows(second.List());
-    EXPECT_TRUE(saved().Rows.empty()) << "the list cleared";
+    EXPECT_TRUE(savedWhen(rows(0)).Rows.empty()) << "the list cleared";
     second.CloseWindow();
     Start third(QMessageBox::Yes);
     EXPECT_TRUE(third.Questions().empty());
@@ -378,7 +406,7 @@ TEST(SourceListRecovery, ASecondCopyNeverTakesTheRunningCopysList) {
         ModalAnswerer<> answerer({QMessageBox::Yes});
         TFrmMainForm second;
         second.show();
-        Settle(150);
+        SettleStartUp(second, answerer);
         ASSERT_EQ(answerer.Seen.size(), 1u);
         EXPECT_EQ(answerer.Seen[0].Text, "Restore the list from last time? 2 files, 1 not converted yet.");
         EXPECT_EQ(Paths(second.dxTreeSourceFileInfo), (std::vector<std::string>{folder.A, folder.B}));
