@@ -76,7 +76,10 @@ extern "C" void ShowAboutForm(void* application, TSoftInfoRecord info) {
     auto* layout = new QVBoxLayout(&box);
     layout->setContentsMargins(18, 18, 18, 14);
     layout->addLayout(row, 1);
+    layout->addSpacing(10);
     layout->addWidget(buttons);
     box.setFixedWidth(430);
+    // The wrapped lines take the height they need at this width, so nothing is left empty above OK.
+    if (const int height = box.heightForWidth(box.width()); height > 0) box.setFixedHeight(height);
     box.exec();
 }

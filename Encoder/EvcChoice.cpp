@@ -72,17 +72,19 @@ int FitStep(double v) {
 
 SizeChoice ChooseVideoSize(int width, int height) {
     SizeChoice s;
-    s.width = FitStep(width);
-    s.height = FitStep(height);
+    // Both sides shrink together, so that a side beyond the codec's limit keeps the picture's shape.
+    const double over = std::max({1.0, width / 4092.0, height / 4092.0});
+    s.width = FitStep(width / over);
+    s.height = FitStep(height / over);
     const bool stepped = s.width != width || s.height != height;
     if (Macroblocks(s.width, s.height) > kMaxMacroblocks) {
         // The same shape, a little smaller each round until it fits.
         double scale = std::sqrt(static_cast<double>(kMaxMacroblocks) * 256.0 / s.width / s.height);
-        const int w = s.width;
-        const int h = s.height;
+        const double w = s.width;
+        const double h = s.height;
         do {
-            s.width = std::max(16, static_cast<int>(w * scale / 4.0) * 4);
-            s.height = std::max(16, static_cast<int>(h * scale / 4.0) * 4);
+            s.width = FitStep(w * scale);
+            s.height = FitStep(h * scale);
             scale *= 0.995;
         } while (Macroblocks(s.width, s.height) > kMaxMacroblocks);
         s.notice = "RealMedia cannot carry RealVideo 2 frames of " + std::to_string(width) + "x" +

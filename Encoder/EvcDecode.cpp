@@ -35,11 +35,10 @@ bool SkipsOnlyUnreferenced(AVCodecID id) {
     }
 }
 
-// Decoders whose reduced-size pictures stay within a few tenths of a dB of the full decode scaled down:
-// short groups of pictures (MPEG-1/2) or none (MJPEG). MPEG-4 part 2 and H.263 drift over their long
-// groups of pictures (about 2 dB at half size over 10 s), so they decode at full size.
-bool ReducesSizeFaithfully(AVCodecID id) {
-    return id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO || id == AV_CODEC_ID_MJPEG;
+// Decoders whose loop filter skip_loop_filter leaves out on bidirectional pictures, measured against the
+// full decode on camera-like footage and sharp patterns at every preset size (within 0.05 dB).
+bool SkipsLoopFilterFaithfully(AVCodecID id) {
+    return id == AV_CODEC_ID_H264;
 }
 
 } // namespace
@@ -50,8 +49,7 @@ DecodeShortcuts ParseFullDecode(const char* text) {
     std::stringstream in(text);
     std::string word;
     while (std::getline(in, word, ',')) {
-        if (word == "1" || word == "all") s = DecodeShortcuts{false, false, false};
-        if (word == "lowres") s.lowres = false;
+        if (word == "1" || word == "all") s = DecodeShortcuts{false, false};
         if (word == "skip") s.skipDropped = false;
         if (word == "loopfilter") s.skipLoopFilter = false;
     }
@@ -62,29 +60,16 @@ DecodeShortcuts ShortcutsFromEnvironment() {
     return ParseFullDecode(std::getenv("EVC_FULL_DECODE"));
 }
 
-int ChooseLowres(int maxLowres, int srcWidth, int srcHeight, int outWidth, int outHeight) {
-    if (maxLowres <= 0 || outWidth <= 0 || outHeight <= 0) return 0;
-    if (2 * outWidth > srcWidth || 2 * outHeight > srcHeight) return 0;
-    int k = 0;
-    // The decoder rounds a reduced size up.
-    while (k < maxLowres && -((-srcWidth) >> (k + 1)) >= outWidth && -((-srcHeight) >> (k + 1)) >= outHeight)
-        ++k;
-    return k;
-}
-
 DecoderSettings PlanVideoDecoding(const AVCodecParameters* par, int outWidth, int outHeight,
                                   const DecodeShortcuts& shortcuts) {
     DecoderSettings ds;
     // A much smaller picture does not need the decoder's finest work on pictures nothing refers to.
     const double shrink = static_cast<double>(par->width) * par->height /
                           std::max(1.0, static_cast<double>(outWidth) * outHeight);
-    ds.skipLoopFilter = shortcuts.skipLoopFilter && shrink >= 4.0;
+    ds.skipLoopFilter = shortcuts.skipLoopFilter && shrink >= 4.0 && SkipsLoopFilterFaithfully(par->codec_id);
     // Each frame thread decodes a picture of its own: for pictures beyond 4096x2304 that, not the queues,
     // would decide how much memory a run takes, so their threads share the slices of one picture instead.
     ds.frameThreads = static_cast<int64_t>(par->width) * par->height <= int64_t{4096} * 2304;
-    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-    if (shortcuts.lowres && codec && ReducesSizeFaithfully(par->codec_id))
-        ds.lowres = ChooseLowres(codec->max_lowres, par->width, par->height, outWidth, outHeight);
     return ds;
 }
 
@@ -99,9 +84,9 @@ int64_t DropPredictor::Slot(int64_t rel) const {
     return av_rescale_q_rnd(rel, base_, outBase_, AV_ROUND_NEAR_INF);
 }
 
-bool DropPredictor::Dropped(const AVPacket* pkt) const {
+bool DropPredictor::Dropped(const AVPacket* pkt, int64_t shift) const {
     if (!enabled_ || !pkt || pkt->pts == AV_NOPTS_VALUE) return false;
-    const int64_t rel = pkt->pts - startPts_;
+    const int64_t rel = pkt->pts - shift - startPts_;
     if (rel < 0) return true;
     const int64_t duration = pkt->duration > 0 ? pkt->duration : frameDuration_;
     return Slot(rel) == Slot(rel + duration);
@@ -118,15 +103,14 @@ DropPredictor PlanFrameSkipping(const AVStream* stream, AVRational outRate, int6
 
 std::string ShortcutNote(const AVCodecContext* dec, const DropPredictor& drops) {
     std::string parts;
-    if (dec->lowres > 0) parts += " at 1/" + std::to_string(1 << dec->lowres) + " size";
     if (drops.ThinsTheRate()) parts += ", skipping the frames the rate change drops";
     if (dec->skip_loop_filter != AVDISCARD_DEFAULT || !parts.empty()) return " (fast decoding" + parts + ")";
     return "";
 }
 
-void ApplySkip(AVCodecContext* dec, const DropPredictor& drops, const AVPacket* pkt) {
+void ApplySkip(AVCodecContext* dec, const DropPredictor& drops, const AVPacket* pkt, int64_t shift) {
     if (!drops.Enabled()) return;
-    dec->skip_frame = drops.Dropped(pkt) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    dec->skip_frame = drops.Dropped(pkt, shift) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
 }
 
 } // namespace evc

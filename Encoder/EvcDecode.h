@@ -1,6 +1,7 @@
-// Decoding no more than the output needs: a reduced picture size where the decoder offers one, no loop
-// filter on pictures nothing refers to when the picture shrinks a lot, and no decoding of frames that the
-// cut or the frame-rate change throws away.
+// Decoding no more than the output needs: no loop filter on pictures nothing refers to when the picture
+// shrinks a lot, and no decoding of frames that the cut or the frame-rate change throws away. Both leave the
+// output within a few hundredths of a dB of the full decode; decoding at a reduced size did not (up to 7 dB
+// less on camera footage at 160x112), so every picture is decoded at full size.
 #pragma once
 
 #include "EvcMedia.h"
@@ -15,19 +16,13 @@ extern "C" {
 namespace evc {
 
 // The shortcuts in use. The environment variable EVC_FULL_DECODE turns them off: "1" or "all" every one,
-// or a comma-separated list of "lowres", "skip" and "loopfilter", so that a run can be compared with the
-// full decode.
+// or a comma-separated list of "skip" and "loopfilter", so that a run can be compared with the full decode.
 struct DecodeShortcuts {
-    bool lowres = true;
     bool skipDropped = true;
     bool skipLoopFilter = true;
 };
 DecodeShortcuts ParseFullDecode(const char* text);
 DecodeShortcuts ShortcutsFromEnvironment();
-
-// The reduced-size step (0: full size) for a decoder that offers up to `maxLowres`: only when the picture
-// is at most half the source both ways, and then the smallest decoded picture still at least as large.
-int ChooseLowres(int maxLowres, int srcWidth, int srcHeight, int outWidth, int outHeight);
 
 // The decoder settings for a video stream scaled to `outWidth` x `outHeight`.
 DecoderSettings PlanVideoDecoding(const AVCodecParameters* par, int outWidth, int outHeight,
@@ -46,7 +41,8 @@ class DropPredictor {
     bool Enabled() const { return enabled_; }
     // Whether the source has more frames than the output, so that some are thrown away on the way.
     bool ThinsTheRate() const;
-    bool Dropped(const AVPacket* pkt) const;
+    // `shift`: what the decoder subtracts from the packet's timestamp (the jumps it closed).
+    bool Dropped(const AVPacket* pkt, int64_t shift = 0) const;
 
   private:
     int64_t Slot(int64_t rel) const;
@@ -65,6 +61,6 @@ DropPredictor PlanFrameSkipping(const AVStream* stream, AVRational outRate, int6
 std::string ShortcutNote(const AVCodecContext* dec, const DropPredictor& drops);
 
 // Sets the decoder to skip the packet's frame, if unreferenced, when the predictor says it is thrown away.
-void ApplySkip(AVCodecContext* dec, const DropPredictor& drops, const AVPacket* pkt);
+void ApplySkip(AVCodecContext* dec, const DropPredictor& drops, const AVPacket* pkt, int64_t shift);
 
 } // namespace evc

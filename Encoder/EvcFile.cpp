@@ -8,12 +8,17 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <unistd.h>
+#include <vector>
 
 namespace evc {
 
@@ -62,14 +67,52 @@ uint64_t RandomTag() {
     return tag;
 }
 
-// Gives the open file `fd` the name `to`; fails with EEXIST when the name is taken.
-int LinkFd(int fd, const std::string& to) {
-    if (linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0) return 0;
+// Gives the open file `fd` the name `to` in the folder `folderFd`; fails with EEXIST when the name is taken.
+int LinkFd(int fd, int folderFd, const std::string& to) {
+    if (linkat(fd, "", folderFd, to.c_str(), AT_EMPTY_PATH) == 0) return 0;
     if (errno == EEXIST) return EEXIST;
     // Without the privilege for that, the descriptor's link in /proc serves.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (linkat(AT_FDCWD, self.c_str(), folderFd, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
     return errno;
+}
+
+// A hidden name that TemporaryNameFor made: ".NAME.evc-" 16 hex digits ".part".
+bool IsTemporaryName(const std::string& name) {
+    const std::string tail = ".part";
+    const size_t tagAt = name.size() >= 27 ? name.size() - 21 : 0;
+    if (name.size() < 28 || name[0] != '.' || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    if (name.compare(tagAt - 5, 5, ".evc-") != 0) return false;
+    for (size_t i = tagAt; i < tagAt + 16; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+    }
+    return true;
+}
+
+// Whether two regular files hold the same bytes as far as their size, time and both ends tell: a second
+// view of one file (FUSE, overlay) has other device and inode numbers, but not other contents.
+bool SameContent(const struct stat& a, const std::string& pathA, const struct stat& b,
+                 const std::string& pathB) {
+    if (!S_ISREG(a.st_mode) || !S_ISREG(b.st_mode) || a.st_size != b.st_size ||
+        a.st_mtim.tv_sec != b.st_mtim.tv_sec || a.st_mtim.tv_nsec != b.st_mtim.tv_nsec)
+        return false;
+    std::string ignored;
+    const int fa = OpenRegularFile(pathA, ignored);
+    const int fb = fa < 0 ? -1 : OpenRegularFile(pathB, ignored);
+    // When either cannot be read, the size and time decide.
+    bool same = true;
+    constexpr off_t kSpan = 65536;
+    std::vector<char> bufA(kSpan), bufB(kSpan);
+    for (const off_t at : {off_t{0}, std::max<off_t>(0, a.st_size - kSpan)}) {
+        if (fa < 0 || fb < 0 || !same) break;
+        const ssize_t na = pread(fa, bufA.data(), kSpan, at);
+        const ssize_t nb = pread(fb, bufB.data(), kSpan, at);
+        same = na == nb && na >= 0 && std::memcmp(bufA.data(), bufB.data(), static_cast<size_t>(na)) == 0;
+    }
+    if (fa >= 0) close(fa);
+    if (fb >= 0) close(fb);
+    return same;
 }
 
 std::string Quoted(const std::string& path) {
@@ -131,9 +174,11 @@ int OpenRegularFile(const std::string& path, std::string& error) {
     return fd;
 }
 
-std::string OutputRefusal(const std::string& output, const struct stat& input, bool replace) {
+std::string OutputRefusal(const std::string& output, const std::string& inputPath, const struct stat& input,
+                          bool replace) {
     struct stat st;
-    if (stat(output.c_str(), &st) == 0 && st.st_dev == input.st_dev && st.st_ino == input.st_ino) {
+    if (stat(output.c_str(), &st) == 0 && ((st.st_dev == input.st_dev && st.st_ino == input.st_ino) ||
+                                           SameContent(st, output, input, inputPath))) {
         return "the output " + Quoted(output) + " is the input file";
     }
     if (lstat(output.c_str(), &st) != 0) return "";
@@ -149,12 +194,45 @@ std::string OutputRefusal(const std::string& output, const struct stat& input, b
     return "";
 }
 
+std::vector<std::string> RemoveLeftovers(const std::string& folder) {
+    std::vector<std::string> removed;
+    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = dirFd < 0 ? nullptr : fdopendir(dirFd);
+    if (!dir) {
+        if (dirFd >= 0) close(dirFd);
+        return removed;
+    }
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (!IsTemporaryName(name)) continue;
+        const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        // A run still writing holds the lock; a run that was killed holds nothing. Another user's leftovers
+        // are theirs to remove.
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            unlinkat(dirFd, name.c_str(), 0) == 0)
+            removed.push_back(name);
+        close(fd);
+    }
+    closedir(dir);
+    return removed;
+}
+
 bool OutputFile::Create(const std::string& path, bool unnamed, std::string& error) {
     Discard();
+    SetOutputNamed(false);
     path_ = path;
+    name_ = FileNameOf(path);
     const std::string folder = FolderOf(path);
+    // Names are used within the folder, so that a path near the system's limit works as well as a short one.
+    folderFd_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ < 0) {
+        error = "cannot write into the output folder " + Quoted(folder) + ": " + std::strerror(errno);
+        return false;
+    }
     if (unnamed) {
-        fd_ = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        fd_ = openat(folderFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             unnamed_ = true;
             return true;
@@ -166,14 +244,22 @@ bool OutputFile::Create(const std::string& path, bool unnamed, std::string& erro
         }
     }
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temp_ = TemporaryNameFor(path, RandomTag());
+        temp_ = TemporaryNameFor(name_, RandomTag());
         // Known to the stop handler before it exists, so that no moment leaves it behind.
-        SetTemporaryFile(temp_);
-        fd_ = open(temp_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd_ >= 0) return true;
+        SetTemporaryFile(folderFd_, temp_);
+        fd_ = openat(folderFd_, temp_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
         const int e = errno;
+        if (fd_ >= 0) {
+            // The lock tells a later run that this file is not a leftover; should one have removed it in the
+            // moment before, a fresh name is taken.
+            struct stat st;
+            if (flock(fd_, LOCK_EX | LOCK_NB) == 0 && fstat(fd_, &st) == 0 && st.st_nlink > 0) return true;
+            close(fd_);
+            fd_ = -1;
+            continue;
+        }
         temp_.clear();
-        SetTemporaryFile("");
+        SetTemporaryFile(-1, "");
         if (e != EEXIST) {
             error = "cannot write into the output folder " + Quoted(folder) + ": " + std::strerror(e);
             return false;
@@ -186,13 +272,13 @@ bool OutputFile::Create(const std::string& path, bool unnamed, std::string& erro
 bool OutputFile::Place(const std::string& from, bool replace, std::string& error) {
     int failed = 0;
     if (replace) {
-        if (rename(from.c_str(), path_.c_str()) != 0) failed = errno;
-    } else if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) != 0) {
+        if (renameat(folderFd_, from.c_str(), folderFd_, name_.c_str()) != 0) failed = errno;
+    } else if (renameat2(folderFd_, from.c_str(), folderFd_, name_.c_str(), RENAME_NOREPLACE) != 0) {
         failed = errno;
         // A file system without that kind of rename: a second name, then the first one goes.
         if (failed == EINVAL || failed == ENOSYS) {
-            failed = link(from.c_str(), path_.c_str()) == 0 ? 0 : errno;
-            if (failed == 0) unlink(from.c_str());
+            failed = linkat(folderFd_, from.c_str(), folderFd_, name_.c_str(), 0) == 0 ? 0 : errno;
+            if (failed == 0) unlinkat(folderFd_, from.c_str(), 0);
         }
     }
     if (failed == EEXIST) {
@@ -203,29 +289,41 @@ bool OutputFile::Place(const std::string& from, bool replace, std::string& error
     return failed == 0;
 }
 
+// A replaced file's permissions (and, for the superuser, its owner) pass to the new one.
+void OutputFile::KeepAttributes() {
+    struct stat old;
+    if (fstatat(folderFd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode)) return;
+    if (geteuid() == 0 && fchown(fd_, old.st_uid, old.st_gid) != 0) {
+        // The new file then keeps its own owner; the permissions still follow.
+    }
+    fchmod(fd_, old.st_mode & 07777);
+}
+
 bool OutputFile::Name(bool replace, std::string& error) {
     if (fd_ < 0) {
         error = "cannot put the output in place as " + Quoted(path_) + ": it was not made";
         return false;
     }
     if (unnamed_ && !replace) {
-        const int failed = LinkFd(fd_, path_);
+        const int failed = LinkFd(fd_, folderFd_, name_);
         if (failed == EEXIST) {
             error = "the output " + Quoted(path_) + " exists (use -y to overwrite it)";
         } else if (failed != 0) {
             error = "cannot put the output in place as " + Quoted(path_) + ": " + std::strerror(failed);
         }
+        if (failed == 0) SetOutputNamed(true);
         return failed == 0;
     }
+    if (replace) KeepAttributes();
     if (unnamed_) {
         // A link cannot replace a file, a rename can: a hidden name for a moment, then the rename.
         for (int attempt = 0; attempt < 16 && temp_.empty(); ++attempt) {
-            temp_ = TemporaryNameFor(path_, RandomTag());
-            SetTemporaryFile(temp_);
-            const int failed = LinkFd(fd_, temp_);
+            temp_ = TemporaryNameFor(name_, RandomTag());
+            SetTemporaryFile(folderFd_, temp_);
+            const int failed = LinkFd(fd_, folderFd_, temp_);
             if (failed == 0) break;
             temp_.clear();
-            SetTemporaryFile("");
+            SetTemporaryFile(-1, "");
             if (failed != EEXIST) {
                 error = "cannot put the output in place as " + Quoted(path_) + ": " + std::strerror(failed);
                 return false;
@@ -237,8 +335,9 @@ bool OutputFile::Name(bool replace, std::string& error) {
         return false;
     }
     if (!Place(temp_, replace, error)) return false;
+    SetOutputNamed(true);
     temp_.clear();
-    SetTemporaryFile("");
+    SetTemporaryFile(-1, "");
     return true;
 }
 
@@ -247,10 +346,12 @@ void OutputFile::Discard() {
     fd_ = -1;
     unnamed_ = false;
     if (!temp_.empty()) {
-        unlink(temp_.c_str());
+        unlinkat(folderFd_, temp_.c_str(), 0);
         temp_.clear();
-        SetTemporaryFile("");
+        SetTemporaryFile(-1, "");
     }
+    if (folderFd_ >= 0) close(folderFd_);
+    folderFd_ = -1;
 }
 
 } // namespace evc

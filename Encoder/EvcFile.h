@@ -9,6 +9,7 @@ extern "C" {
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace evc {
 
@@ -29,10 +30,18 @@ int OpenRegularFile(const std::string& path, std::string& error);
 // Why `output` may not be written, or empty when it may: it must not be the input (same file after
 // following links), and an existing output is replaced only when `replace` is set and it is a regular file
 // the user may write.
-std::string OutputRefusal(const std::string& output, const struct stat& input, bool replace);
+// A file whose size, modification time and leading and trailing bytes equal the input's counts as the input:
+// a second view of it (FUSE, overlay) has numbers of its own.
+std::string OutputRefusal(const std::string& output, const std::string& inputPath, const struct stat& input,
+                          bool replace);
+
+// Removes the hidden files that killed runs of this user left in `folder` (a run still writing keeps its
+// own) and returns their names.
+std::vector<std::string> RemoveLeftovers(const std::string& folder);
 
 // The output while it is written: an unnamed file in the output's folder where the file system can make
-// one, else a hidden file with a random name, made afresh. It gets the output's name only in Name().
+// one, else a hidden file with a random name, made afresh and locked while written. It gets the output's name
+// only in Name(); a replaced file's permissions pass to it.
 class OutputFile {
   public:
     OutputFile() = default;
@@ -51,8 +60,11 @@ class OutputFile {
 
   private:
     bool Place(const std::string& from, bool replace, std::string& error);
+    void KeepAttributes();
     std::string path_;
-    std::string temp_; // the hidden name, while there is one
+    std::string name_; // the name within the folder
+    std::string temp_; // the hidden name within the folder, while there is one
+    int folderFd_ = -1;
     int fd_ = -1;
     bool unnamed_ = false;
 };

@@ -17,6 +17,50 @@ std::string AvErrorText(int err) {
 
 void SetLibraryMessages(bool show) { av_log_set_level(show ? AV_LOG_WARNING : AV_LOG_QUIET); }
 
+namespace {
+
+// Every file a demuxer opens by a name found inside the input (a concat list, a playlist) passes the same
+// check as the input itself: a regular file, opened without blocking, read only.
+int OpenNested(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary**) {
+    auto* self = static_cast<MediaInput*>(s->opaque);
+    std::string path = url ? url : "";
+    if (path.rfind("file:", 0) == 0) path.erase(0, 5);
+    std::string error;
+    int fd = -1;
+    if (flags & AVIO_FLAG_WRITE) {
+        error = "it would be written";
+    } else if (path.find("://") != std::string::npos) {
+        error = "it is not a local file";
+    } else {
+        fd = OpenRegularFile(path, error);
+    }
+    if (fd < 0) {
+        if (self) self->RefuseNested(path, error);
+        return AVERROR(EPERM);
+    }
+    IoPtr io = FdIo(fd, false);
+    if (!io) {
+        close(fd);
+        return AVERROR(ENOMEM);
+    }
+    *pb = io.release();
+    return 0;
+}
+
+int CloseNested(AVFormatContext*, AVIOContext* pb) {
+    if (!pb) return 0;
+    const int fd = static_cast<int>(reinterpret_cast<intptr_t>(pb->opaque));
+    IoFree()(pb);
+    close(fd);
+    return 0;
+}
+
+} // namespace
+
+void MediaInput::RefuseNested(const std::string& path, const std::string& why) {
+    if (nestedError_.empty()) nestedError_ = "the file \"" + path + "\" that it names cannot be read: " + why;
+}
+
 MediaInput::HeldFd::~HeldFd() {
     if (fd >= 0) close(fd);
 }
@@ -33,17 +77,35 @@ bool MediaInput::OpenFile(const std::string& path, std::string& error) {
     }
     ctx->pb = io_.get();
     ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+    ctx->opaque = this;
+    ctx->io_open = OpenNested;
+    ctx->io_close2 = CloseNested;
     AVDictionary* opts = nullptr;
     // The name still guides the probe; anything the container refers to may only be a plain file.
     av_dict_set(&opts, "protocol_whitelist", "file", 0);
     const std::string url = "file:" + path;
-    const int ret = avformat_open_input(&ctx, url.c_str(), nullptr, &opts);
-    if (ret < 0) {
+    // A list that the demuxer opens file by file on its own, past the check above, is not read at all.
+    const AVInputFormat* format = nullptr;
+    int ret = av_probe_input_buffer2(ctx->pb, &format, url.c_str(), nullptr, 0, 0);
+    if (ret >= 0 && format && std::string(format->name) == "concat") {
+        avformat_free_context(ctx);
         av_dict_free(&opts);
-        error = AvErrorText(ret);
+        error = "it is a list of other files (ffconcat); give one of those files instead";
         return false;
     }
-    return Finish(ctx, url.c_str(), &opts, error);
+    if (ret >= 0) {
+        ret = avformat_open_input(&ctx, url.c_str(), format, &opts);
+        if (ret < 0) ctx = nullptr; // freed by the failed open
+    }
+    if (ret < 0) {
+        avformat_free_context(ctx);
+        av_dict_free(&opts);
+        error = nestedError_.empty() ? AvErrorText(ret) : nestedError_;
+        return false;
+    }
+    const bool ok = Finish(ctx, url.c_str(), &opts, error);
+    if (!ok && !nestedError_.empty()) error = nestedError_;
+    return ok;
 }
 
 bool MediaInput::OpenIo(AVIOContext* io, const char* formats, std::string& error) {
@@ -110,6 +172,16 @@ int64_t MediaInput::StartTime() const {
     return ctx_->start_time;
 }
 
+namespace {
+
+int GetBufferNoting(AVCodecContext* dec, AVFrame* frame, int flags) {
+    const int ret = avcodec_default_get_buffer2(dec, frame, flags);
+    if (ret < 0 && dec->opaque) static_cast<std::atomic<bool>*>(dec->opaque)->store(true);
+    return ret;
+}
+
+} // namespace
+
 CodecPtr OpenDecoder(const AVStream* stream, const DecoderSettings& settings, std::string& error) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
@@ -132,10 +204,11 @@ CodecPtr OpenDecoder(const AVStream* stream, const DecoderSettings& settings, st
     // Bidirectional frames are never used as references by most encoders, so skipping their loop filter
     // leaves no trail in the frames after them.
     if (settings.skipLoopFilter) dec->skip_loop_filter = AVDISCARD_BIDIR;
-    if (settings.lowres > 0 && codec->max_lowres > 0) {
-        dec->lowres = settings.lowres < codec->max_lowres ? settings.lowres : codec->max_lowres;
-    }
     if (settings.maxPixels > 0) dec->max_pixels = settings.maxPixels;
+    if (settings.outOfMemory) {
+        dec->opaque = settings.outOfMemory;
+        dec->get_buffer2 = GetBufferNoting;
+    }
     ret = avcodec_open2(dec.get(), codec, nullptr);
     if (ret < 0) {
         error = AvErrorText(ret);

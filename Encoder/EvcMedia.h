@@ -10,6 +10,7 @@ extern "C" {
 
 #include "EvcFile.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,6 +62,9 @@ class MediaInput {
     int64_t StartTime() const;
     // The file opened by OpenFile (-1 otherwise).
     int Fd() const { return fd_.fd; }
+    // Why a file named inside the input was refused ("" when none was).
+    const std::string& NestedError() const { return nestedError_; }
+    void RefuseNested(const std::string& path, const std::string& why);
 
   private:
     bool Finish(AVFormatContext* ctx, const char* url, AVDictionary** opts, std::string& error);
@@ -74,14 +78,16 @@ class MediaInput {
     InputPtr ctx_;
     int video_ = -1;
     int audio_ = -1;
+    std::string nestedError_;
 };
 
 struct DecoderSettings {
     int threads = 0;          // 0: as many as suit the machine
     bool skipLoopFilter = false;
-    int lowres = 0;           // 1 halves, 2 quarters the decoded size where the decoder offers it
     int maxPixels = 0;        // refuse larger pictures (0: no limit)
     bool frameThreads = true; // false: threads share the slices of one picture, no picture of their own
+    // Set when the decoder could not get memory for a picture: decoders report that as damaged data.
+    std::atomic<bool>* outOfMemory = nullptr;
 };
 
 // An open decoder for the stream, or null with `error` set.

@@ -26,19 +26,168 @@ std::string ExtensionOf(const std::string& path) {
     return Lower(name.substr(dot + 1));
 }
 
-// Options that take a value, and the flags that take none.
-const std::vector<std::string>& ValueOptions() {
-    static const std::vector<std::string> names = {"-i",      "-vcodec", "-acodec", "-b",  "-s",  "-r",
-                                                   "-aspect", "-ab",     "-vol",    "-ac", "-ar", "-f",
-                                                   "-ss",     "-t"};
-    return names;
+// One option of the command line: a flag, or an option with a value, which Apply checks and stores.
+// Apply returns "" when the value is taken, else what a good value would be.
+struct OptionSpec {
+    const char* name;
+    bool takesValue;
+    std::string (*apply)(Options& o, const std::string& v);
+};
+
+std::string ApplyRational(const std::string& v, int& num, int& den) {
+    const auto colon = v.find(':');
+    if (colon != std::string::npos) {
+        const auto w = ParseCount(v.substr(0, colon));
+        const auto h = ParseCount(v.substr(colon + 1));
+        if (!w || !h || *w < 1 || *h < 1) return "an aspect W:H is needed";
+        num = *w;
+        den = *h;
+        return "";
+    }
+    const auto d = ParseDecimal(v);
+    if (!d || *d <= 0.05 || *d > 20) return "an aspect W:H is needed";
+    num = static_cast<int>(std::lround(*d * 10000));
+    den = 10000;
+    return "";
 }
 
-bool IsFlag(const std::string& a) { return a == "-y" || a == "-vn" || a == "-v"; }
+std::string ApplyKbits(const std::string& v, int& into) {
+    const auto k = ParseDecimal(v);
+    if (!k || *k < 1 || *k > 100000) return "a bitrate in kbit/s is needed";
+    into = static_cast<int>(std::lround(*k));
+    return "";
+}
+
+const std::vector<OptionSpec>& OptionTable() {
+    static const std::vector<OptionSpec> table = {
+        {"-y", false,
+         [](Options& o, const std::string&) {
+             o.overwrite = true;
+             return std::string();
+         }},
+        {"-vn", false,
+         [](Options& o, const std::string&) {
+             o.noVideo = true;
+             return std::string();
+         }},
+        {"-v", false,
+         [](Options& o, const std::string&) {
+             o.verbose = true;
+             return std::string();
+         }},
+        {"-i", true,
+         [](Options& o, const std::string& v) {
+             if (v.empty()) return std::string("an input path is needed");
+             o.input = v;
+             return std::string();
+         }},
+        {"-vcodec", true,
+         [](Options& o, const std::string& v) {
+             o.videoCodecText = v;
+             return std::string();
+         }},
+        {"-acodec", true,
+         [](Options& o, const std::string& v) {
+             o.audioCodecText = v;
+             return std::string();
+         }},
+        {"-b", true, [](Options& o, const std::string& v) { return ApplyKbits(v, o.videoKbits); }},
+        {"-s", true,
+         [](Options& o, const std::string& v) {
+             const auto x = Lower(v).find('x');
+             const auto w = x == std::string::npos ? std::nullopt : ParseCount(v.substr(0, x));
+             const auto h = x == std::string::npos ? std::nullopt : ParseCount(v.substr(x + 1));
+             if (!w || !h || *w < 1 || *h < 1 || *w > 16384 || *h > 16384)
+                 return std::string("a size WxH is needed");
+             o.width = *w;
+             o.height = *h;
+             return std::string();
+         }},
+        {"-r", true,
+         [](Options& o, const std::string& v) {
+             const auto f = ParseDecimal(v);
+             long long num = 0, den = 1;
+             if (!f || *f <= 0 || *f > 1000 || !DecimalToRational(v, num, den) || num <= 0)
+                 return std::string("a frame rate above 0 is needed");
+             o.frameRate = *f;
+             o.frameRateText = v;
+             return std::string();
+         }},
+        {"-aspect", true,
+         [](Options& o, const std::string& v) { return ApplyRational(v, o.aspectNum, o.aspectDen); }},
+        {"-ab", true, [](Options& o, const std::string& v) { return ApplyKbits(v, o.audioKbits); }},
+        {"-vol", true,
+         [](Options& o, const std::string& v) {
+             const auto p = ParseDecimal(v);
+             if (!p || *p < 0 || *p > 10000) return std::string("a percentage of 0 or more is needed");
+             o.volumePercent = *p;
+             return std::string();
+         }},
+        {"-ac", true,
+         [](Options& o, const std::string& v) {
+             const auto c = ParseCount(v);
+             if (!c || *c < 1 || *c > 64) return std::string("a channel count of 1 or more is needed");
+             o.channels = *c;
+             return std::string();
+         }},
+        {"-ar", true,
+         [](Options& o, const std::string& v) {
+             const auto hz = ParseCount(v);
+             if (!hz || *hz < 1000 || *hz > 384000) return std::string("a sample rate in Hz is needed");
+             o.sampleRate = *hz;
+             return std::string();
+         }},
+        {"-f", true,
+         [](Options& o, const std::string& v) {
+             const std::string f = Lower(v);
+             if (f != "rm" && f != "mp3") return std::string("the formats are rm and mp3");
+             o.formatText = f;
+             return std::string();
+         }},
+        {"-ss", true,
+         [](Options& o, const std::string& v) {
+             const auto s = ParseTimeText(v);
+             if (!s) return std::string("a time HH:MM:SS or seconds is needed");
+             o.startSeconds = *s;
+             return std::string();
+         }},
+        {"-t", true,
+         [](Options& o, const std::string& v) {
+             const auto neg = ParseDecimal(v);
+             if (neg && *neg <= 0) return std::string("the length must be more than 0 seconds");
+             const auto s = ParseTimeText(v);
+             if (!s) return std::string("a length in seconds is needed");
+             if (*s <= 0) return std::string("the length must be more than 0 seconds");
+             o.lengthSeconds = *s;
+             return std::string();
+         }},
+    };
+    return table;
+}
+
+// -f first, else the output's extension; false when neither tells.
+bool DecideKind(Options& o) {
+    const std::string format = o.formatText.empty() ? ExtensionOf(o.output) : o.formatText;
+    if (format != "rm" && format != "mp3") return false;
+    o.kind = format == "mp3" ? OutputKind::Mp3 : OutputKind::RealMedia;
+    return true;
+}
+
+const OptionSpec* FindOption(const std::string& a) {
+    for (const OptionSpec& spec : OptionTable()) {
+        if (a == spec.name) return &spec;
+    }
+    return nullptr;
+}
+
+bool IsFlag(const std::string& a) {
+    const OptionSpec* spec = FindOption(a);
+    return spec && !spec->takesValue;
+}
 
 bool IsValueOption(const std::string& a) {
-    const auto& names = ValueOptions();
-    return std::find(names.begin(), names.end(), a) != names.end();
+    const OptionSpec* spec = FindOption(a);
+    return spec && spec->takesValue;
 }
 
 } // namespace
@@ -170,106 +319,22 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     o.output = last;
     if (o.output.empty()) return fail("the output path is empty");
 
-    bool haveInput = false;
     const size_t n = args.size() - 1;
     for (size_t i = 0; i < n; ++i) {
         const std::string& a = args[i];
-        if (IsFlag(a)) {
-            if (a == "-y") o.overwrite = true;
-            if (a == "-vn") o.noVideo = true;
-            if (a == "-v") o.verbose = true;
-            continue;
-        }
-        if (!IsValueOption(a)) {
+        const OptionSpec* spec = FindOption(a);
+        if (!spec) {
             if (!a.empty() && a[0] == '-') return fail("unknown option " + a);
             return fail("unexpected argument \"" + a + "\" (the output path comes last)");
         }
-        if (i + 1 >= n) return fail("missing value for " + a);
-        const std::string v = args[++i];
-        auto bad = [&](const std::string& what) { return fail("bad value \"" + v + "\" for " + a + ": " + what); };
-        if (a == "-i") {
-            if (v.empty()) return bad("an input path is needed");
-            o.input = v;
-            haveInput = true;
-        } else if (a == "-vcodec") {
-            o.videoCodecText = v;
-        } else if (a == "-acodec") {
-            o.audioCodecText = v;
-        } else if (a == "-f") {
-            const std::string f = Lower(v);
-            if (f != "rm" && f != "mp3") return bad("the formats are rm and mp3");
-            o.formatText = f;
-        } else if (a == "-b" || a == "-ab") {
-            const auto k = ParseDecimal(v);
-            if (!k || *k < 1 || *k > 100000) return bad("a bitrate in kbit/s is needed");
-            (a == "-b" ? o.videoKbits : o.audioKbits) = static_cast<int>(std::lround(*k));
-        } else if (a == "-s") {
-            const auto x = Lower(v).find('x');
-            const auto w = x == std::string::npos ? std::nullopt : ParseCount(v.substr(0, x));
-            const auto h = x == std::string::npos ? std::nullopt : ParseCount(v.substr(x + 1));
-            if (!w || !h || *w < 1 || *h < 1 || *w > 16384 || *h > 16384) return bad("a size WxH is needed");
-            o.width = *w;
-            o.height = *h;
-        } else if (a == "-r") {
-            const auto f = ParseDecimal(v);
-            long long num = 0, den = 1;
-            if (!f || *f <= 0 || *f > 1000 || !DecimalToRational(v, num, den) || num <= 0)
-                return bad("a frame rate above 0 is needed");
-            o.frameRate = *f;
-            o.frameRateText = v;
-        } else if (a == "-aspect") {
-            const auto colon = v.find(':');
-            if (colon != std::string::npos) {
-                const auto w = ParseCount(v.substr(0, colon));
-                const auto h = ParseCount(v.substr(colon + 1));
-                if (!w || !h || *w < 1 || *h < 1) return bad("an aspect W:H is needed");
-                o.aspectNum = *w;
-                o.aspectDen = *h;
-            } else {
-                const auto d = ParseDecimal(v);
-                if (!d || *d <= 0.05 || *d > 20) return bad("an aspect W:H is needed");
-                o.aspectNum = static_cast<int>(std::lround(*d * 10000));
-                o.aspectDen = 10000;
-            }
-        } else if (a == "-vol") {
-            const auto p = ParseDecimal(v);
-            if (!p || *p < 0 || *p > 10000) return bad("a percentage of 0 or more is needed");
-            o.volumePercent = *p;
-        } else if (a == "-ac") {
-            const auto c = ParseCount(v);
-            if (!c || *c < 1 || *c > 64) return bad("a channel count of 1 or more is needed");
-            o.channels = *c;
-        } else if (a == "-ar") {
-            const auto hz = ParseCount(v);
-            if (!hz || *hz < 1000 || *hz > 384000) return bad("a sample rate in Hz is needed");
-            o.sampleRate = *hz;
-        } else if (a == "-ss") {
-            const auto s = ParseTimeText(v);
-            if (!s) return bad("a time HH:MM:SS or seconds is needed");
-            o.startSeconds = *s;
-        } else if (a == "-t") {
-            const auto neg = ParseDecimal(v);
-            if (neg && *neg <= 0) return bad("the length must be more than 0 seconds");
-            const auto s = ParseTimeText(v);
-            if (!s) return bad("a length in seconds is needed");
-            if (*s <= 0) return bad("the length must be more than 0 seconds");
-            o.lengthSeconds = *s;
-        }
+        if (spec->takesValue && i + 1 >= n) return fail("missing value for " + a);
+        const std::string v = spec->takesValue ? args[++i] : std::string();
+        const std::string what = spec->apply(o, v);
+        if (!what.empty()) return fail("bad value \"" + v + "\" for " + a + ": " + what);
     }
-    if (!haveInput) return fail("no input given (-i PATH)");
-
-    if (!o.formatText.empty()) {
-        o.kind = o.formatText == "mp3" ? OutputKind::Mp3 : OutputKind::RealMedia;
-    } else {
-        const std::string ext = ExtensionOf(o.output);
-        if (ext == "rm") {
-            o.kind = OutputKind::RealMedia;
-        } else if (ext == "mp3") {
-            o.kind = OutputKind::Mp3;
-        } else {
-            return fail("cannot tell the output format from \"" + o.output + "\"; use .rm, .mp3 or -f");
-        }
-    }
+    if (o.input.empty()) return fail("no input given (-i PATH)");
+    if (!DecideKind(o))
+        return fail("cannot tell the output format from \"" + o.output + "\"; use .rm, .mp3 or -f");
     r.status = ParseResult::Status::Ok;
     r.options = o;
     return r;

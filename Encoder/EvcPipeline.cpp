@@ -1,5 +1,7 @@
 #include "EvcPipeline.h"
 
+#include "EvcChoice.h"
+
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
@@ -7,8 +9,11 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <thread>
 
 namespace evc {
@@ -31,11 +36,33 @@ FramePtr DropLeadingSamples(const AVFrame* in, int skip) {
     return out;
 }
 
+// Whether a raw timestamp lies outside what the input declares.
+bool OutsideDeclared(const StreamWork& s, int64_t raw) {
+    const int64_t rel = raw - s.startPts;
+    return s.declaredEnd == INT64_MAX || rel > s.declaredEnd || rel < -s.gapLimit;
+}
+
+// The frame's timestamp on the stream's own timeline, with large jumps closed up: the rate conversion would
+// fill a jump forward with copies of one picture, minutes or days of them.
+int64_t Timestamp(StreamWork& s, const AVFrame* frame) {
+    const int64_t raw = frame->best_effort_timestamp;
+    if (raw == AV_NOPTS_VALUE) return s.nextPts != AV_NOPTS_VALUE ? s.nextPts : s.startPts;
+    int64_t ts = raw - s.shift;
+    if (s.nextPts == AV_NOPTS_VALUE || s.gapLimit == INT64_MAX) return ts;
+    const int64_t jump = ts - s.nextPts;
+    if ((jump > s.gapLimit || jump < -s.gapLimit) &&
+        (s.discontinuous || OutsideDeclared(s, raw) || OutsideDeclared(s, s.nextPts + s.shift))) {
+        s.shift += jump;
+        s.jumpsClosed++;
+        ts = s.nextPts;
+    }
+    return ts;
+}
+
 // Applies the cut to one decoded frame; false when the cut's end has been reached.
 bool PassFrame(StreamWork& s, AVFrame* frame) {
     const AVRational tb = s.in->time_base;
-    int64_t ts = frame->best_effort_timestamp;
-    if (ts == AV_NOPTS_VALUE) ts = s.nextPts != AV_NOPTS_VALUE ? s.nextPts : s.startPts;
+    const int64_t ts = Timestamp(s, frame);
     FramePtr keep;
     if (s.video) {
         int64_t dur = frame->pkt_duration;
@@ -47,6 +74,7 @@ bool PassFrame(StreamWork& s, AVFrame* frame) {
         }
         s.nextPts = ts + dur;
         const int64_t rel = ts - s.startPts;
+        if (rel + dur <= 0) s.beforeCut++;
         if (rel < 0) return true; // before the start of the cut
         if (rel >= s.cutEnd) return false;
         if (rel + dur > s.lastEnd) s.lastEnd = std::min(rel + dur, s.cutEnd);
@@ -64,7 +92,10 @@ bool PassFrame(StreamWork& s, AVFrame* frame) {
         int64_t endS = INT64_MAX;
         // A little more than the cut: the encoder takes whole frames up to the nearest frame boundary.
         if (s.cutEnd != INT64_MAX) endS = av_rescale_q(s.cutEnd, tb, sampleTb) + rate / 10;
-        if (relS + n <= 0) return true;
+        if (relS + n <= 0) {
+            s.beforeCut++;
+            return true;
+        }
         if (relS >= endS) return false;
         if (relS < 0) {
             keep = DropLeadingSamples(frame, static_cast<int>(-relS));
@@ -97,6 +128,7 @@ void DecodeLoop(StreamWork& s, Shared& sh) {
             const int ret = avcodec_receive_frame(dec, frame.get());
             if (ret == AVERROR(EAGAIN)) return true;
             if (ret == AVERROR_EOF) return false;
+            if (ret == AVERROR(ENOMEM)) s.outOfMemory = true;
             if (ret < 0) {
                 s.decodeErrors++;
                 return true;
@@ -108,7 +140,7 @@ void DecodeLoop(StreamWork& s, Shared& sh) {
         std::optional<PacketPtr> item = s.packets.Pop();
         if (sh.aborted) break;
         AVPacket* pkt = item ? item->get() : nullptr;
-        ApplySkip(dec, s.drops, pkt);
+        ApplySkip(dec, s.drops, pkt, s.shift);
         while (true) {
             const int ret = avcodec_send_packet(dec, pkt);
             if (ret == AVERROR(EAGAIN)) {
@@ -118,8 +150,15 @@ void DecodeLoop(StreamWork& s, Shared& sh) {
                 }
                 continue;
             }
+            if (ret == AVERROR(ENOMEM)) s.outOfMemory = true;
             if (ret < 0 && ret != AVERROR_EOF) s.decodeErrors++;
             if (!receive()) done = true;
+            break;
+        }
+        // Pictures lost for want of memory would pass for damaged data and shorten the file unseen.
+        if (s.outOfMemory) {
+            sh.Fail(kExitEncode,
+                    std::string("not enough memory to decode the input's ") + (s.video ? "video" : "audio"));
             break;
         }
         if (!item) break; // the decoder has been drained
@@ -258,6 +297,10 @@ void FilterLoop(StreamWork& s, Shared& sh) {
             continue;
         }
         const int ret = av_buffersrc_add_frame_flags(g.src, f, 0);
+        if (ret == AVERROR(ENOMEM)) {
+            sh.Fail(kExitEncode, "not enough memory to filter the pictures");
+            break;
+        }
         if (ret < 0) {
             s.mismatched++;
             continue;
@@ -276,21 +319,99 @@ void FilterLoop(StreamWork& s, Shared& sh) {
 
 namespace {
 
-bool SendToMuxer(StreamWork& s, Shared& sh, AVPacket* pkt) {
+// The encoders report a picture they could not allocate as a bare -1.
+std::string EncodingFailure(int ret) {
+    if (ret == AVERROR(ENOMEM) || ret == -1) return "not enough memory to encode (" + AvErrorText(ret) + ")";
+    return "encoding failed: " + AvErrorText(ret);
+}
+
+// Takes every packet the encoder has ready, in the output's time base.
+bool ReceivePackets(StreamWork& s, Shared& sh, AVPacket* pkt, std::vector<PacketPtr>& into) {
     while (true) {
         const int ret = avcodec_receive_packet(s.enc.get(), pkt);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
         if (ret < 0) {
-            sh.Fail(kExitEncode, std::string("encoding failed: ") + AvErrorText(ret));
+            sh.Fail(kExitEncode, EncodingFailure(ret));
             return false;
         }
         pkt->stream_index = s.out->index;
         if (s.video && pkt->duration <= 0) pkt->duration = 1;
         av_packet_rescale_ts(pkt, s.enc->time_base, s.out->time_base);
         PacketPtr p(av_packet_alloc());
-        if (!p) return false;
+        if (!p) throw std::bad_alloc();
         av_packet_move_ref(p.get(), pkt);
+        into.push_back(std::move(p));
+    }
+}
+
+bool SendToMuxer(Shared& sh, std::vector<PacketPtr>& packets) {
+    for (PacketPtr& p : packets) {
         if (!sh.mux.Push(std::move(p))) return false;
+    }
+    packets.clear();
+    return true;
+}
+
+// The picture in flat blocks of 2^level pixels: what the coarsest quantizer still cannot fit is detail no
+// one can see at that size anyway, such as grain.
+FramePtr Smoothed(const AVFrame* in, int level) {
+    FramePtr out(av_frame_alloc());
+    if (!out) throw std::bad_alloc();
+    out->format = in->format;
+    out->width = in->width;
+    out->height = in->height;
+    if (av_frame_get_buffer(out.get(), 0) < 0 || av_frame_copy_props(out.get(), in) < 0)
+        throw std::bad_alloc();
+    const int block = 1 << level;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int w = plane ? (in->width + 1) / 2 : in->width;
+        const int h = plane ? (in->height + 1) / 2 : in->height;
+        for (int by = 0; by < h; by += block) {
+            const int bh = std::min(block, h - by);
+            for (int bx = 0; bx < w; bx += block) {
+                const int bw = std::min(block, w - bx);
+                int sum = 0;
+                for (int y = by; y < by + bh; ++y) {
+                    const uint8_t* row = in->data[plane] + static_cast<ptrdiff_t>(y) * in->linesize[plane];
+                    for (int x = bx; x < bx + bw; ++x)
+                        sum += row[x];
+                }
+                const auto mean = static_cast<uint8_t>((sum + bw * bh / 2) / (bw * bh));
+                for (int y = by; y < by + bh; ++y)
+                    std::memset(out->data[plane] + static_cast<ptrdiff_t>(y) * out->linesize[plane] + bx,
+                                mean, static_cast<size_t>(bw));
+            }
+        }
+    }
+    return out;
+}
+
+// Encodes one video frame so that its packet fits a RealMedia packet: when even the coarsest quantizer
+// leaves it too large, a fresh encoder codes the frame again from a smoother picture, and the frames after
+// it stay that smooth for a while.
+bool EncodeVideoFrame(StreamWork& s, Shared& sh, AVFrame* f, AVPacket* pkt, int& level) {
+    constexpr int kMostLevel = 4; // 16-pixel blocks: one colour per macroblock always fits
+    std::vector<PacketPtr> packets;
+    while (true) {
+        FramePtr smooth = level > 0 ? Smoothed(f, level) : nullptr;
+        const int ret = avcodec_send_frame(s.enc.get(), smooth ? smooth.get() : f);
+        if (ret < 0) {
+            sh.Fail(kExitEncode, EncodingFailure(ret));
+            return false;
+        }
+        if (!ReceivePackets(s, sh, pkt, packets)) return false;
+        bool fits = true;
+        for (const PacketPtr& p : packets)
+            fits = fits && p->size <= kPacketBytes;
+        if (fits || level >= kMostLevel) return SendToMuxer(sh, packets);
+        packets.clear();
+        ++level;
+        s.coarser++;
+        s.enc = s.reopenEncoder();
+        if (!s.enc) {
+            sh.Fail(kExitEncode, "cannot start the RealVideo 2 encoder again");
+            return false;
+        }
     }
 }
 
@@ -298,9 +419,12 @@ bool SendToMuxer(StreamWork& s, Shared& sh, AVPacket* pkt) {
 
 void EncodeLoop(StreamWork& s, Shared& sh) {
     PacketPtr pkt(av_packet_alloc());
-    AVCodecContext* enc = s.enc.get();
     int64_t produced = 0;
     bool ok = pkt != nullptr;
+    int level = 0;       // video: how smooth the pictures are made to fit
+    int64_t fitting = 0; // video: frames that fit in a row at that level
+    const int64_t relax = std::max<int64_t>(1, 2 * s.encRate.num / std::max(1, s.encRate.den));
+    std::vector<PacketPtr> packets;
     while (ok && !sh.aborted) {
         std::optional<FramePtr> item = s.filtered.Pop();
         if (!item) break;
@@ -309,24 +433,32 @@ void EncodeLoop(StreamWork& s, Shared& sh) {
             if (f->pts >= s.maxOutput) break;
             f->pict_type = AV_PICTURE_TYPE_NONE;
             produced = f->pts + 1;
-        } else {
-            if (produced >= s.maxOutput) break;
-            if (produced + f->nb_samples > s.maxOutput) f->nb_samples = static_cast<int>(s.maxOutput - produced);
-            f->pts = produced;
-            produced += f->nb_samples;
+            const int before = level;
+            ok = EncodeVideoFrame(s, sh, f, pkt.get(), level);
+            // Back towards the full picture after two seconds that fitted.
+            fitting = level == before ? fitting + 1 : 0;
+            if (level > 0 && fitting >= relax) {
+                --level;
+                fitting = 0;
+            }
+            continue;
         }
-        const int ret = avcodec_send_frame(enc, f);
+        if (produced >= s.maxOutput) break;
+        if (produced + f->nb_samples > s.maxOutput) f->nb_samples = static_cast<int>(s.maxOutput - produced);
+        f->pts = produced;
+        produced += f->nb_samples;
+        const int ret = avcodec_send_frame(s.enc.get(), f);
         if (ret < 0) {
-            sh.Fail(kExitEncode, std::string("encoding failed: ") + AvErrorText(ret));
+            sh.Fail(kExitEncode, EncodingFailure(ret));
             ok = false;
             break;
         }
-        ok = SendToMuxer(s, sh, pkt.get());
+        ok = ReceivePackets(s, sh, pkt.get(), packets) && SendToMuxer(sh, packets);
     }
     s.filtered.Refuse();
     if (ok && !sh.aborted) {
-        avcodec_send_frame(enc, nullptr);
-        SendToMuxer(s, sh, pkt.get());
+        avcodec_send_frame(s.enc.get(), nullptr);
+        if (ReceivePackets(s, sh, pkt.get(), packets)) SendToMuxer(sh, packets);
     }
     s.encodeDone = true;
     if (--sh.producers == 0) sh.mux.Close();
@@ -334,13 +466,23 @@ void EncodeLoop(StreamWork& s, Shared& sh) {
 
 // ---- reading -----------------------------------------------------------------------------------
 
-void ReadLoop(AVFormatContext* ic, Shared& sh, std::vector<StreamWork*> streams) {
+void ReadLoop(AVFormatContext* ic, Shared& sh, std::vector<StreamWork*> streams,
+              const std::function<std::string()>& refusal) {
     PacketPtr pkt(av_packet_alloc());
     while (pkt && !sh.aborted) {
         const int ret = av_read_frame(ic, pkt.get());
+        const std::string refused = refusal();
+        if (!refused.empty()) {
+            sh.Fail(kExitInput, refused);
+            break;
+        }
         if (ret == AVERROR(EAGAIN)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
+        }
+        if (ret == AVERROR(ENOMEM)) {
+            sh.Fail(kExitEncode, "not enough memory to read the input");
+            break;
         }
         if (ret < 0) {
             if (ret != AVERROR_EOF) sh.Notice("the input ends early (" + AvErrorText(ret) + "); what could be read is converted");

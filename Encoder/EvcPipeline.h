@@ -65,10 +65,22 @@ struct StreamWork {
     std::string filterTail;          // the filters after the source
     DropPredictor drops;             // video: frames not worth decoding
     AVRational encRate{25, 1};       // video frame rate
+    std::function<CodecPtr()> reopenEncoder; // video: a fresh encoder with the same settings
+
+    // A timestamp jump larger than gapLimit is closed up rather than filled: in a container whose timestamps
+    // may restart (MPEG), or where either side of the jump lies outside the input's declared length.
+    int64_t gapLimit = INT64_MAX;    // stream time base
+    int64_t declaredEnd = INT64_MAX; // the input's declared end, stream time base, from startPts
+    bool discontinuous = false;
 
     // Written by the decode thread, read by the filter thread after the queue has closed.
     int64_t lastEnd = 0;             // end of the last frame passed on (video: stream base; audio: samples)
     int64_t nextPts = AV_NOPTS_VALUE;
+    int64_t shift = 0;     // subtracted from every timestamp: the jumps closed so far
+    int64_t beforeCut = 0; // frames that ended before the cut's start
+    std::atomic<int64_t> jumpsClosed{0};
+    std::atomic<bool> outOfMemory{false}; // set by the decoder's picture allocation
+    std::atomic<int64_t> coarser{0};      // video frames coded again, smoothed, to fit a packet
     std::atomic<int64_t> framesDecoded{0};
     std::atomic<int64_t> decodeErrors{0};
     std::atomic<int64_t> mismatched{0};
@@ -76,7 +88,10 @@ struct StreamWork {
 };
 
 // The threads: one reader for the input, and a decoder, a filter and an encoder for each stream.
-void ReadLoop(AVFormatContext* ic, Shared& sh, std::vector<StreamWork*> streams);
+// `refusal` tells, after each read, why the run must end at once ("" to go on): a file named inside the input
+// that failed the input's checks.
+void ReadLoop(AVFormatContext* ic, Shared& sh, std::vector<StreamWork*> streams,
+              const std::function<std::string()>& refusal);
 void DecodeLoop(StreamWork& s, Shared& sh);
 void FilterLoop(StreamWork& s, Shared& sh);
 void EncodeLoop(StreamWork& s, Shared& sh);

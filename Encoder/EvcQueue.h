@@ -3,6 +3,7 @@
 // their bytes may be bounded too; one item is always let in, however large.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -27,7 +28,7 @@ template <class T> class BoundedQueue {
         if (refused_ || aborted_) return false;
         items_.push_back({std::move(item), bytes});
         bytes_ += bytes;
-        notEmpty_.notify_one();
+        if (items_.size() >= wakeAt_) notEmpty_.notify_one();
         return true;
     }
 
@@ -38,13 +39,23 @@ template <class T> class BoundedQueue {
         return TakeLocked();
     }
 
-    // Like Pop but gives up after `timeout`; `ended` tells a closed, drained queue from a timeout.
-    std::optional<T> PopFor(std::chrono::milliseconds timeout, bool& ended) {
+    // Like Pop but gives up after `timeout`; `ended` tells a closed, drained queue from a timeout. An empty
+    // queue is waited on until `batch` items have come (or the timeout, the close): a consumer that need not
+    // hurry then wakes once for many items instead of once for each.
+    std::optional<T> PopFor(std::chrono::milliseconds timeout, bool& ended, size_t batch = 1) {
         std::unique_lock lock(mutex_);
-        notEmpty_.wait_for(lock, timeout, [&] { return !items_.empty() || closed_ || aborted_; });
+        if (items_.empty()) {
+            wakeAt_ = std::max<size_t>(1, std::min(batch, capacity_));
+            notEmpty_.wait_for(lock, timeout,
+                               [&] { return items_.size() >= wakeAt_ || closed_ || aborted_; });
+            wakeAt_ = 1;
+        }
         ended = items_.empty() && (closed_ || aborted_);
         return TakeLocked();
     }
+
+    // Before the queue is first used.
+    void SetCapacity(size_t capacity) { capacity_ = capacity; }
 
     void Close() {
         std::lock_guard lock(mutex_);
@@ -80,13 +91,17 @@ template <class T> class BoundedQueue {
         T item = std::move(items_.front().first);
         bytes_ -= items_.front().second;
         items_.pop_front();
-        notFull_.notify_one();
+        // A waiting producer is woken once half the room is free, not for every item taken: it then fills
+        // the room in one go, and both threads switch far less often.
+        if (items_.empty() || (items_.size() <= capacity_ / 2 && bytes_ <= maxBytes_ / 2))
+            notFull_.notify_one();
         return item;
     }
 
     size_t capacity_;
     size_t maxBytes_;
     size_t bytes_ = 0;
+    size_t wakeAt_ = 1; // the number of items at which a waiting consumer is woken
     mutable std::mutex mutex_;
     std::condition_variable notFull_;
     std::condition_variable notEmpty_;

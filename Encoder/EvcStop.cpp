@@ -14,8 +14,9 @@ namespace {
 
 // Written before the handler may need it and read only by the handler, which may only make
 // async-signal-safe calls: unlink, write, signal, the signal mask, raise, _exit.
-char g_tempPath[4096];
-std::atomic<bool> g_haveTemp{false};
+char g_tempName[256];
+std::atomic<int> g_tempFolder{-1}; // the folder's descriptor while a hidden name exists
+std::atomic<bool> g_named{false};
 
 bool IsCrash(int sig) {
     return sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE || sig == SIGABRT ||
@@ -23,9 +24,15 @@ bool IsCrash(int sig) {
 }
 
 extern "C" void OnStopSignal(int sig) {
-    if (g_haveTemp.load()) unlink(g_tempPath);
-    static const char message[] = "\nevc: error: stopped by a signal; no output was written\n";
-    ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+    const int folder = g_tempFolder.load();
+    if (folder >= 0) unlinkat(folder, g_tempName, 0);
+    // Once the file has its name it is complete, and it stays.
+    static const char unwritten[] = "\nevc: error: stopped by a signal; no output was written\n";
+    static const char kept[] =
+        "\nevc: error: stopped by a signal after the output was complete; it was kept\n";
+    const bool named = g_named.load();
+    ssize_t ignored = named ? write(STDERR_FILENO, kept, sizeof kept - 1)
+                            : write(STDERR_FILENO, unwritten, sizeof unwritten - 1);
     (void)ignored;
     if (IsCrash(sig)) {
         // A fault stays a fault for whoever looks at how evc ended.
@@ -60,11 +67,15 @@ void InstallStopHandler() {
     signal(SIGXFSZ, SIG_IGN);
 }
 
-void SetTemporaryFile(const std::string& path) {
-    g_haveTemp.store(false);
-    if (path.empty() || path.size() >= sizeof g_tempPath) return;
-    std::memcpy(g_tempPath, path.c_str(), path.size() + 1);
-    g_haveTemp.store(true);
+void SetTemporaryFile(int folderFd, const std::string& name) {
+    g_tempFolder.store(-1);
+    if (folderFd < 0 || name.empty() || name.size() >= sizeof g_tempName) return;
+    std::memcpy(g_tempName, name.c_str(), name.size() + 1);
+    g_tempFolder.store(folderFd);
+}
+
+void SetOutputNamed(bool named) {
+    g_named.store(named);
 }
 
 } // namespace evc

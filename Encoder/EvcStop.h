@@ -7,7 +7,9 @@
 namespace evc {
 
 void InstallStopHandler();
-// The file to remove when stopped; an empty path forgets it.
-void SetTemporaryFile(const std::string& path);
+// The file to remove when stopped, by its name in the folder open as `folderFd`; -1 forgets it.
+void SetTemporaryFile(int folderFd, const std::string& name);
+// Whether the output has its name: a stop from then on leaves it and says so.
+void SetOutputNamed(bool named);
 
 } // namespace evc

@@ -16,13 +16,18 @@ extern "C" {
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -32,6 +37,9 @@ namespace evc {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A timestamp jump of more than this is closed up where it cannot be true (see StreamWork::gapLimit).
+constexpr int64_t kGapSeconds = 10;
 
 // ---- what evc prints ---------------------------------------------------------------------------
 
@@ -46,11 +54,19 @@ void Print(const std::string& text) {
     g_afterProgress = !text.empty() && text.back() == '\r';
 }
 
+bool g_outOfMemory = false; // the failure printed came from a lack of memory
+
+// A library step that failed for want of memory says so in its own words ("Cannot allocate memory") at
+// whatever step it was; every such failure is told as one and ends with the same exit code.
 void PrintError(const std::string& message) {
+    const std::string prefix = "not enough memory";
+    const bool memory = message.rfind(prefix, 0) == 0 || message.find(AvErrorText(AVERROR(ENOMEM))) != std::string::npos;
+    const std::string line = memory && message.rfind(prefix, 0) != 0 ? prefix + ": " + message : message;
     std::lock_guard lock(g_printMutex);
+    g_outOfMemory = memory;
     if (g_afterProgress) std::fputs("\n", stdout);
     std::fflush(stdout);
-    std::fprintf(stderr, "evc: error: %s\n", message.c_str());
+    std::fprintf(stderr, "evc: error: %s\n", line.c_str());
     std::fflush(stderr);
 }
 
@@ -154,16 +170,35 @@ struct Conversion {
 int CheckOutputPath(Conversion& c) {
     const Options& o = c.o;
     const std::string folder = FolderOf(o.output);
+    const std::string name = FileNameOf(o.output);
+    // Limits the system would only enforce when the finished file gets its name.
+    const long nameMax = pathconf(IsDirectory(folder) ? folder.c_str() : "/", _PC_NAME_MAX);
+    if (o.output.size() >= PATH_MAX) {
+        PrintError("the output path is " + std::to_string(o.output.size()) +
+                   " bytes long; the system allows " + std::to_string(PATH_MAX - 1));
+        return kExitOutput;
+    }
+    if (name.empty() || name == "." || name == "..") {
+        PrintError("the output \"" + o.output + "\" names a folder, not a file");
+        return kExitOutput;
+    }
+    if (nameMax > 0 && name.size() > static_cast<size_t>(nameMax)) {
+        PrintError("the output's file name is " + std::to_string(name.size()) +
+                   " bytes long; the system allows " + std::to_string(nameMax));
+        return kExitOutput;
+    }
     if (!IsDirectory(folder)) {
         PrintError("the output folder \"" + folder + "\" does not exist");
         return kExitOutput;
     }
     if (stat(o.input.c_str(), &c.inputStat) != 0) c.inputStat = {};
-    const std::string refusal = OutputRefusal(o.output, c.inputStat, o.overwrite);
+    const std::string refusal = OutputRefusal(o.output, o.input, c.inputStat, o.overwrite);
     if (!refusal.empty()) {
         PrintError(refusal);
         return kExitOutput;
     }
+    for (const std::string& left : RemoveLeftovers(folder))
+        c.notices.push_back("removed \"" + left + "\", left in the output folder by a run that was killed");
     return kExitDone;
 }
 
@@ -171,7 +206,8 @@ int CheckOutputPath(Conversion& c) {
 int OpenInput(Conversion& c) {
     const Options& o = c.o;
     std::string error;
-    if (!c.input.OpenFile(o.input, error)) {
+    if (!c.input.OpenFile(o.input, error) || !c.input.NestedError().empty()) {
+        if (error.empty()) error = c.input.NestedError();
         PrintError("cannot read the input \"" + o.input + "\": " + error);
         return kExitInput;
     }
@@ -242,8 +278,20 @@ int OpenDecoders(Conversion& c) {
         c.video = std::make_unique<StreamWork>(true);
         c.video->in = ic->streams[c.input.VideoIndex()];
         const AVCodecParameters* par = c.video->in->codecpar;
-        const DecoderSettings ds = PlanVideoDecoding(par, c.box.width, c.box.height, c.shortcuts);
+        // Small decoded pictures may wait for the filter a few at a time, so that the two threads hand over
+        // in bursts; from 720p on they wait one at a time, as memory counts more than wake-ups there.
+        const int64_t pixels = static_cast<int64_t>(par->width) * par->height;
+        if (pixels <= int64_t{720} * 576)
+            c.video->decoded.SetCapacity(3);
+        else if (pixels < int64_t{1280} * 720)
+            c.video->decoded.SetCapacity(2);
+        DecoderSettings ds = PlanVideoDecoding(par, c.box.width, c.box.height, c.shortcuts);
+        ds.outOfMemory = &c.video->outOfMemory;
         c.video->dec = OpenDecoder(c.video->in, ds, error);
+        if (!c.video->dec && error == AvErrorText(AVERROR(ENOMEM))) {
+            PrintError("not enough memory to decode the input's video");
+            return kExitEncode;
+        }
         if (!c.video->dec) {
             PrintError("cannot decode the input's video (" + std::string(avcodec_get_name(par->codec_id)) +
                        "): " + error);
@@ -255,7 +303,12 @@ int OpenDecoders(Conversion& c) {
         c.audio->in = ic->streams[c.input.AudioIndex()];
         const AVCodecParameters* par = c.audio->in->codecpar;
         DecoderSettings ds;
+        ds.outOfMemory = &c.audio->outOfMemory;
         c.audio->dec = OpenDecoder(c.audio->in, ds, error);
+        if (!c.audio->dec && error == AvErrorText(AVERROR(ENOMEM))) {
+            PrintError("not enough memory to decode the input's audio");
+            return kExitEncode;
+        }
         if (!c.audio->dec) {
             PrintError("cannot decode the input's audio (" + std::string(avcodec_get_name(par->codec_id)) +
                        "): " + error);
@@ -275,26 +328,40 @@ int OpenVideoEncoder(Conversion& c) {
         PrintError("the libraries offer no RealVideo 2 encoder");
         return kExitEncode;
     }
-    v.enc.reset(avcodec_alloc_context3(codec));
-    AVCodecContext* enc = v.enc.get();
-    enc->width = c.size.width;
-    enc->height = c.size.height;
-    enc->pix_fmt = AV_PIX_FMT_YUV420P;
     v.encRate = AVRational{c.fps.num, c.fps.den};
-    enc->framerate = v.encRate;
-    enc->time_base = av_inv_q(v.encRate);
-    enc->bit_rate = static_cast<int64_t>(c.videoKbits.value) * 1000;
-    // Each frame must fit in one RealMedia packet: a frame that would not is coded again more coarsely.
-    enc->rc_buffer_size = kFrameBytes * 8;
-    enc->rc_initial_buffer_occupancy = enc->rc_buffer_size;
-    enc->rc_max_rate = static_cast<int64_t>(enc->rc_buffer_size) * c.fps.num / c.fps.den;
-    enc->sample_aspect_ratio = AVRational{1, 1};
-    if (c.oc->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    const int ret = avcodec_open2(enc, codec, nullptr);
-    if (ret < 0) {
-        PrintError("cannot start the RealVideo 2 encoder: " + AvErrorText(ret));
+    const int width = c.size.width;
+    const int height = c.size.height;
+    const AVRational rate = v.encRate;
+    const int64_t bitRate = static_cast<int64_t>(c.videoKbits.value) * 1000;
+    const bool globalHeader = (c.oc->oformat->flags & AVFMT_GLOBALHEADER) != 0;
+    auto lastError = std::make_shared<int>(0);
+    // Kept for coding a frame again with a fresh encoder of the same settings.
+    v.reopenEncoder = [=]() {
+        CodecPtr enc(avcodec_alloc_context3(codec));
+        if (!enc) return CodecPtr();
+        enc->width = width;
+        enc->height = height;
+        enc->pix_fmt = AV_PIX_FMT_YUV420P;
+        enc->framerate = rate;
+        enc->time_base = av_inv_q(rate);
+        enc->bit_rate = bitRate;
+        // Each frame must fit in one RealMedia packet: a frame that would not is coded again more coarsely.
+        enc->rc_buffer_size = kFrameBytes * 8;
+        enc->rc_initial_buffer_occupancy = enc->rc_buffer_size;
+        enc->rc_max_rate = static_cast<int64_t>(enc->rc_buffer_size) * rate.num / rate.den;
+        enc->sample_aspect_ratio = AVRational{1, 1};
+        if (globalHeader) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        *lastError = avcodec_open2(enc.get(), codec, nullptr);
+        if (*lastError < 0) return CodecPtr();
+        return enc;
+    };
+    v.enc = v.reopenEncoder();
+    if (!v.enc) {
+        PrintError("cannot start the RealVideo 2 encoder: " +
+                   AvErrorText(*lastError ? *lastError : AVERROR(ENOMEM)));
         return kExitEncode;
     }
+    AVCodecContext* enc = v.enc.get();
     v.out = avformat_new_stream(c.oc.get(), nullptr);
     avcodec_parameters_from_context(v.out->codecpar, enc);
     v.out->time_base = enc->time_base;
@@ -358,6 +425,9 @@ int OpenOutput(Conversion& c) {
     }
     c.oc->pb = c.outIo.get();
     c.oc->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // The writer would otherwise flush its buffer after every packet: one system call per frame, for a file
+    // that no one reads before it is complete.
+    c.oc->flush_packets = 0;
     const int ret = avformat_write_header(c.oc.get(), nullptr);
     if (ret < 0) {
         c.oc.reset();
@@ -414,8 +484,16 @@ void BuildFilterGraphs(Conversion& c) {
             a.maxOutput = av_rescale_q(c.lengthUs, AV_TIME_BASE_Q, enc->time_base);
         }
     }
+    const bool discontinuous = (c.input.Context()->iformat->flags & AVFMT_TS_DISCONT) != 0;
     for (StreamWork* s : c.streams) {
         s->startPts = av_rescale_q(c.startUs, AV_TIME_BASE_Q, s->in->time_base);
+        s->gapLimit = av_rescale_q(kGapSeconds * AV_TIME_BASE, AV_TIME_BASE_Q, s->in->time_base);
+        s->discontinuous = discontinuous;
+        if (c.inputSeconds > 0) {
+            const int64_t endUs =
+                c.input.StartTime() + std::llround((c.inputSeconds + 1) * AV_TIME_BASE) - c.startUs;
+            s->declaredEnd = av_rescale_q(endUs, AV_TIME_BASE_Q, s->in->time_base);
+        }
         if (c.lengthUs != INT64_MAX && !s->video)
             s->cutEnd = av_rescale_q(c.lengthUs, AV_TIME_BASE_Q, s->in->time_base);
         if (s->video) s->drops = PlanFrameSkipping(s->in, s->encRate, s->startPts, c.shortcuts);
@@ -469,7 +547,8 @@ void WriteLoop(Conversion& c) {
     auto lastPrint = Clock::now();
     while (true) {
         bool ended = false;
-        std::optional<PacketPtr> item = sh.mux.PopFor(std::chrono::milliseconds(100), ended);
+        // The writer need not hurry: it wakes for a handful of packets at a time.
+        std::optional<PacketPtr> item = sh.mux.PopFor(std::chrono::milliseconds(100), ended, 8);
         if (item) {
             AVPacket* pkt = item->get();
             const bool isVideo = c.video && pkt->stream_index == c.video->out->index;
@@ -536,20 +615,68 @@ void RunLoops(Conversion& c) {
     }
     sh.producers = static_cast<int>(c.streams.size());
 
+    // A thread that cannot start, or memory that runs out, ends the run with its reason like any failure.
+    auto guarded = [&sh](const char* name, std::function<void()> body) {
+        return [&sh, name, body]() {
+            // Named, so that per-thread figures (top -H, perf) tell the stages apart.
+            pthread_setname_np(pthread_self(), name);
+            try {
+                body();
+            } catch (const std::bad_alloc&) {
+                sh.Fail(kExitEncode, "not enough memory to go on");
+            } catch (const std::exception& e) {
+                sh.Fail(kExitEncode, e.what());
+            }
+        };
+    };
     std::vector<std::thread> threads;
-    threads.emplace_back(ReadLoop, ic, std::ref(sh), c.streams);
-    for (StreamWork* s : c.streams) {
-        threads.emplace_back(DecodeLoop, std::ref(*s), std::ref(sh));
-        threads.emplace_back(FilterLoop, std::ref(*s), std::ref(sh));
-        threads.emplace_back(EncodeLoop, std::ref(*s), std::ref(sh));
+    try {
+        auto refusal = [&c]() {
+            const std::string& nested = c.input.NestedError();
+            return nested.empty() ? nested : "cannot read the input \"" + c.o.input + "\": " + nested;
+        };
+        threads.emplace_back(
+            guarded("evc-read", [ic, &sh, &c, refusal] { ReadLoop(ic, sh, c.streams, refusal); }));
+        for (StreamWork* s : c.streams) {
+            threads.emplace_back(
+                guarded(s->video ? "evc-vdecode" : "evc-adecode", [s, &sh] { DecodeLoop(*s, sh); }));
+            threads.emplace_back(
+                guarded(s->video ? "evc-vfilter" : "evc-afilter", [s, &sh] { FilterLoop(*s, sh); }));
+            threads.emplace_back(
+                guarded(s->video ? "evc-vencode" : "evc-aencode", [s, &sh] { EncodeLoop(*s, sh); }));
+        }
+        WriteLoop(c);
+    } catch (const std::system_error& e) {
+        sh.Fail(kExitEncode,
+                "not enough memory or threads: cannot start a thread (" + e.code().message() + ")");
+    } catch (const std::bad_alloc&) {
+        sh.Fail(kExitEncode, "not enough memory to go on");
     }
-    WriteLoop(c);
     if (sh.aborted) {
         for (auto& f : sh.aborters)
             f();
     }
     for (auto& t : threads)
         t.join();
+}
+
+// The RealMedia writer stores the frame rate in the RealVideo header as whole frames per second, while the
+// field is 16.16 fixed point: 29.97 would play as 29. The true rate goes in once the header is final.
+void WriteExactFrameRate(const Conversion& c) {
+    if (!c.video || c.mp3) return;
+    char head[8192];
+    const ssize_t n = pread(c.out.Fd(), head, sizeof head, 0);
+    static const char mark[] = "VIDORV20";
+    for (ssize_t i = 0; n > 0 && i + 22 <= n; ++i) {
+        if (std::memcmp(head + i, mark, 8) != 0) continue;
+        const uint32_t fixed = static_cast<uint32_t>(std::llround(65536.0 * c.fps.num / c.fps.den));
+        const unsigned char bytes[4] = {
+            static_cast<unsigned char>(fixed >> 24), static_cast<unsigned char>(fixed >> 16),
+            static_cast<unsigned char>(fixed >> 8), static_cast<unsigned char>(fixed)};
+        // After the marker: width, height, bits per pixel (16 bits each), 32 unused bits, then the rate.
+        if (pwrite(c.out.Fd(), bytes, sizeof bytes, i + 18) != static_cast<ssize_t>(sizeof bytes)) return;
+        return;
+    }
 }
 
 // Why a run that went through wrote nothing.
@@ -592,9 +719,10 @@ int CompleteOutput(Conversion& c, std::string& message) {
         message = "cannot finish the output: " + AvErrorText(ret);
         return kExitOutput;
     }
+    WriteExactFrameRate(c);
     struct stat st;
     if (fstat(c.out.Fd(), &st) == 0) c.progress.bytes = st.st_size;
-    message = OutputRefusal(c.o.output, c.inputStat, c.o.overwrite);
+    message = OutputRefusal(c.o.output, c.o.input, c.inputStat, c.o.overwrite);
     if (!message.empty() || !c.out.Name(c.o.overwrite, message)) return kExitOutput;
     return kExitDone;
 }
@@ -608,8 +736,14 @@ int Finish(Conversion& c) {
         message = NothingWrittenReason(c);
     } else if (code == kExitDone &&
                ((c.video && c.progress.frames == 0) || (c.audio && c.audioPackets == 0))) {
-        code = kExitEncode;
-        message = EmptyStreamReason(c);
+        // A start after the last frame of a stream is the same fault however the start was written.
+        const bool videoEmpty = c.video && c.progress.frames == 0;
+        const StreamWork& empty = videoEmpty ? *c.video : *c.audio;
+        const bool pastEnd = c.o.startSeconds > 0 && empty.beforeCut > 0 && empty.framesDecoded == 0;
+        code = pastEnd ? kExitInput : kExitEncode;
+        message = pastEnd ? "the start " + Fixed(c.o.startSeconds, 3) +
+                                " s is at or past the end of the input's " + (videoEmpty ? "video" : "audio")
+                          : EmptyStreamReason(c);
     }
     if (code == kExitDone) code = CompleteOutput(c, message);
     if (code != kExitDone) {
@@ -626,8 +760,23 @@ int Finish(Conversion& c) {
         if (s->mismatched > 0)
             c.sh.Notice(std::to_string(s->mismatched.load()) + " " + what +
                         " frames with changed properties were skipped");
+        if (s->jumpsClosed > 0)
+            c.sh.Notice(std::to_string(s->jumpsClosed.load()) + " timestamp jumps of more than " +
+                        std::to_string(kGapSeconds) + " s in the input's " + what + " were closed up");
+        if (s->coarser > 0)
+            c.sh.Notice(
+                std::to_string(s->coarser.load()) +
+                " video frames were too detailed for a RealMedia packet and were coded again smoother");
     }
     c.progress.seconds = std::max(c.videoSeconds, c.audioSeconds);
+    // An input that declares far more than it gives is probably damaged; the file is still what it gave.
+    if (c.inputSeconds > 0) {
+        double expected = c.inputSeconds - c.o.startSeconds;
+        if (c.o.lengthSeconds) expected = std::min(expected, *c.o.lengthSeconds);
+        if (expected >= 2 && c.progress.seconds < expected / 2)
+            c.sh.Notice("the input declares " + Fixed(expected, 2) + " s here but gave only " +
+                        Fixed(c.progress.seconds, 2) + " s; it may be damaged or cut short");
+    }
     c.progress.elapsed = std::chrono::duration<double>(Clock::now() - c.started).count();
     std::string tail = FormatProgressLine(c.progress) + "\n";
     for (const auto& n : c.sh.notices)
@@ -653,7 +802,7 @@ int Transcode(const Options& options) {
         code = Finish(c);
     }
     if (code != kExitDone) Discard(c);
-    return code;
+    return code != kExitDone && g_outOfMemory ? kExitEncode : code;
 }
 
 } // namespace evc

@@ -74,6 +74,9 @@ TCommandForm CommandFormOf(const std::string& codecArg) {
 
 std::string MakeTrimArg(const std::string& startText, const std::string& secondsText) {
     if (startText.empty() || secondsText.empty()) return std::string();
+    // The encoder refuses a length that is not a positive number of seconds; such a cut runs to the end.
+    int32_t seconds = 0;
+    if (!TryStrToInt(secondsText, seconds) || seconds <= 0) return " -ss " + startText;
     return " -ss " + startText + " -t " + secondsText;
 }
 

@@ -36,7 +36,8 @@ enum class TCommandForm { Video, Audio, Refused, Unknown };
 // "-vcodec..." video, "-acodec..." audio, "-none..." refused; the fragment is trimmed first.
 TCommandForm CommandFormOf(const std::string& codecArg);
 
-// " -ss <start> -t <seconds>", or empty when either part is empty.
+// " -ss <start> -t <seconds>", or empty when either part is empty; without " -t" when the seconds are
+// not a positive whole number.
 std::string MakeTrimArg(const std::string& startText, const std::string& secondsText);
 
 // The whole line for one run. Empty for a form other than Video or Audio.

@@ -57,4 +57,11 @@ bool PowerOff();
 // Hands freed heap memory back to the system.
 void TrimMemory();
 
+// True when this session has a message bus: its address is given, or the user's runtime folder holds its
+// socket.
+bool HasSessionBus();
+// Without a session bus, names none for this program and the programs it starts, so that nothing launches
+// a bus daemon on its behalf (one that would outlive it); a notification then simply is not shown.
+void KeepWithoutSessionBus();
+
 } // namespace Platform

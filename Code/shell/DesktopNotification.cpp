@@ -1,5 +1,6 @@
 #include "DesktopNotification.h"
 
+#include "Platform.h"
 #include "SkinPictures.h"
 
 #include <QCoreApplication>
@@ -40,7 +41,8 @@ void Notify(QDBusConnection bus, const QString& summary, QString body, bool body
 }
 
 void SendOnSessionBus(const std::string& summary, const std::string& body) {
-    if (!QCoreApplication::instance()) return;
+    // Asking for a bus that is not there would have one launched for us.
+    if (!QCoreApplication::instance() || !Platform::HasSessionBus()) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     // First ask what the service can show; no answer means no service, and then nothing is sent.

@@ -334,6 +334,7 @@ void TFrmMainForm::FormShow() {
     if (StartupSplash) ShowSplash(this);
     setWindowTitle(QStringLiteral("Vantorel"));
     CustomProc->ApplyQualityPreset();
+    FocusWhereWorkBegins();
 }
 
 // A frameless window has no sizing border: its minimum height is the height of its skin.

@@ -142,11 +142,15 @@ class TFrmMainForm : public QWidget {
     void PlayOrPausePreview();
     // Enter on a row: takes it into the trim bar and plays it (a paused row resumes, a playing one goes on).
     void PlaySelectedRows();
+    // The keyboard starts where work begins: in the list, or on Add Files while the list is empty.
+    void FocusWhereWorkBegins();
 
   protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The window taking input again after a batch gives the keyboard back where work begins.
+    void changeEvent(QEvent* event) override;
     // Files dragged from the file manager onto the window.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

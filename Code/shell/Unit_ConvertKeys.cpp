@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QShortcut>
 
@@ -71,4 +72,17 @@ void TFrmMainForm::PlaySelectedRows() {
             CustomProc->PlayVideo();
         }
     }
+}
+
+void TFrmMainForm::FocusWhereWorkBegins() {
+    if (dxTreeSourceFileInfo->RowCount() > 0)
+        dxTreeSourceFileInfo->setFocus(Qt::OtherFocusReason);
+    else
+        btnOpenFile->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmMainForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Disabling the window took the focus away; left alone it would come back on the first button.
+    if (event->type() == QEvent::EnabledChange && isEnabled()) FocusWhereWorkBegins();
 }

@@ -5,10 +5,13 @@
 #include "Unit_Option.h"
 
 #include "Application.h"
+#include "Platform.h"
 
 #include <QIcon>
 
 int main(int argc, char* argv[]) {
+    // Before Qt's accessibility bridge first looks for the session bus.
+    Platform::KeepWithoutSessionBus();
     // Only the video area needs a window of its own; its neighbours stay ordinary widgets.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     TVantorelApplication app(argc, argv);

@@ -1,5 +1,7 @@
 #include "OpenDialog.h"
 
+#include "ComboFit.h"
+
 #include <QFileDialog>
 
 const char* const SourceFileFilter =
@@ -28,6 +30,7 @@ bool TOpenDialog::Execute() {
     dialog.setNameFilters(QString::fromStdString(Filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts));
     // Extensions are accepted in any letter case, so the dialog lists A.AVI beside a.avi.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    FitFileDialogColumns(dialog);
     if (dialog.exec() != QDialog::Accepted) {
         Files.clear();
         return false;

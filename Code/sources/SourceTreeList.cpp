@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
-#include <QHelpEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QStyle>
@@ -48,6 +48,34 @@ QIcon MarkIcon(TFileOutcome outcome) {
     return QIcon(picture);
 }
 
+// The file cell: a path that keeps the file's name in sight, in rows tall enough for a mark from the start
+// (the rows do not jump when the first one appears) and for the letters below the line: an underscore or a
+// "q" under the grid line would be lost.
+class TFileCellDelegate : public TPathDelegate {
+  public:
+    using TPathDelegate::TPathDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        if (cell.icon.isNull()) {
+            // Measured as if it carried a mark already.
+            if (Mark.isNull()) Mark = MarkIcon(TFileOutcome::Done);
+            cell.icon = Mark;
+            cell.features |= QStyleOptionViewItem::HasDecoration;
+            cell.decorationSize = Mark.actualSize(cell.decorationSize);
+        }
+        const QStyle* look = cell.widget ? cell.widget->style() : QApplication::style();
+        QSize size = look->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), cell.widget);
+        size.setHeight(std::max(size.height(), QFontMetrics(cell.font).height() + kRowPadding));
+        return size;
+    }
+
+  private:
+    // Above and below the text, the grid line under the row included.
+    static constexpr int kRowPadding = 4;
+    mutable QIcon Mark;
+};
+
 } // namespace
 
 QStringList LocalFilesOfDrop(const QMimeData* data) {
@@ -80,7 +108,7 @@ TSourceTreeList::TSourceTreeList(QWidget* parent) : QTreeWidget(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Files of one folder differ at the end of their paths: the folder gives way, the name stays.
     setTextElideMode(Qt::ElideMiddle);
-    setItemDelegateForColumn(colFileName, new TPathDelegate(this));
+    setItemDelegateForColumn(colFileName, new TFileCellDelegate(this));
 
     header()->setSectionsMovable(false);
     header()->setSectionResizeMode(QHeaderView::Interactive);

@@ -50,11 +50,20 @@ std::string RowCutText(const TCommonLib& lib, const QTreeWidgetItem* row) {
     return lib.SecondsToTimeText(int64_t(end) - start);
 }
 
-// Writes the time into `column` of every selected row; each row's cut length follows.
+// Writes the time into `column` of every selected row, held within that row's own length and short of its
+// other end, so that every row keeps a cut of at least one second; each row's cut length follows. Rows of
+// different lengths set at once are each held to their own.
 void SetSelectedTime(const TCommonLib& lib, TSourceTreeList* list, int column, int32_t seconds) {
     const std::vector<QTreeWidgetItem*> rows = list->SelectedRows();
     for (QTreeWidgetItem* row : rows) {
-        TSourceTreeList::SetCell(row, column, lib.SecondsToTimeText(seconds));
+        const auto cell = [&](int at) { return lib.TimeTextToSeconds(TSourceTreeList::Cell(row, at)); };
+        const TRowCut cut =
+            column == TSourceTreeList::colStartTime
+                ? CutWithStart(cell(TSourceTreeList::colDuration), seconds, cell(TSourceTreeList::colEndTime))
+                : CutWithEnd(cell(TSourceTreeList::colDuration), cell(TSourceTreeList::colStartTime),
+                             seconds);
+        TSourceTreeList::SetCell(row, TSourceTreeList::colStartTime, lib.SecondsToTimeText(cut.Start));
+        TSourceTreeList::SetCell(row, TSourceTreeList::colEndTime, lib.SecondsToTimeText(cut.End));
         TSourceTreeList::SetCell(row, TSourceTreeList::colCutTime, RowCutText(lib, row));
     }
     if (!rows.empty()) list->viewport()->update();

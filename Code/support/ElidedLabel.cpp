@@ -11,16 +11,21 @@ QString ElidedPath(const QString& path, const QFont& font, int width) {
     const QFontMetricsF metrics(font);
     if (metrics.horizontalAdvance(path) <= width) return path;
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString name = path.mid(slash + 1), folder = path.left(slash + 1);
-    const qreal nameWidth = metrics.horizontalAdvance(name);
-    if (folder.isEmpty() || nameWidth + metrics.horizontalAdvance(QStringLiteral("\u2026/")) > width)
-        return metrics.elidedText(name, Qt::ElideMiddle, width);
-    // The two pieces together can come out wider than apart.
-    for (qreal room = width - nameWidth; room > 0; room -= 1) {
-        const QString shown = metrics.elidedText(folder, Qt::ElideMiddle, room) + name;
-        if (metrics.horizontalAdvance(shown) <= width) return shown;
+    const QString name = path.mid(slash + 1);
+    if (slash < 0) return metrics.elidedText(name, Qt::ElideMiddle, width);
+    // Something is always left out from here on, and the mark says so.
+    const QString mark = QStringLiteral("\u2026/");
+    if (metrics.horizontalAdvance(mark + name) > width)
+        return mark + metrics.elidedText(name, Qt::ElideMiddle, width - metrics.horizontalAdvance(mark));
+    // Whole folder names, from the one holding the file outwards, as long as they fit behind the mark;
+    // a folder cut inside its name would read as some other folder.
+    qsizetype from = slash;
+    while (from > 0) {
+        const qsizetype previous = path.lastIndexOf(QLatin1Char('/'), from - 1);
+        if (previous < 0 || metrics.horizontalAdvance(mark + path.mid(previous + 1)) > width) break;
+        from = previous;
     }
-    return metrics.elidedText(name, Qt::ElideMiddle, width);
+    return mark + path.mid(from + 1);
 }
 
 void TPathDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

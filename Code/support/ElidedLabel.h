@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QStyledItemDelegate>
 
-// A path that fits `width`: the folder gives way in its middle, so that the file's own name stays whole;
-// only a name too long by itself is cut, in its middle.
+// A path that fits `width`: the folders nearest the file stay whole behind "…/", the others are left
+// out, so that the file's own name stays whole; only a name too long by itself is cut, in its middle.
 QString ElidedPath(const QString& path, const QFont& font, int width);
 
 class TElidedLabel : public QLabel {

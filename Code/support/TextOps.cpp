@@ -251,3 +251,15 @@ int32_t TimeTextToSecondsLenient(const std::string& text) {
     };
     return ClampSeconds(whole(fields[0]) * 3600 + whole(fields[1]) * 60 + whole(fields[2]));
 }
+
+TRowCut CutWithStart(int32_t duration, int32_t start, int32_t end) {
+    const int32_t length = std::max<int32_t>(duration, 1);
+    end = std::clamp<int32_t>(end, 1, length);
+    return {std::clamp<int32_t>(start, 0, end - 1), end};
+}
+
+TRowCut CutWithEnd(int32_t duration, int32_t start, int32_t end) {
+    const int32_t length = std::max<int32_t>(duration, 1);
+    start = std::clamp<int32_t>(start, 0, length - 1);
+    return {start, std::clamp<int32_t>(end, start + 1, length)};
+}

@@ -22,6 +22,16 @@ std::string SizeToText(int64_t bytes);
 int32_t TimeTextToSeconds(const std::string& text);
 int32_t TimeTextToSecondsLenient(const std::string& text);
 
+// The part of a file to convert, in whole seconds.
+struct TRowCut {
+    int32_t Start = 0, End = 0;
+    bool operator==(const TRowCut&) const = default;
+};
+// A row's cut after its start (end) was moved: both ends stay within the file's own length and the
+// moved end stops one second short of the other, so a cut is never empty or negative.
+TRowCut CutWithStart(int32_t duration, int32_t start, int32_t end);
+TRowCut CutWithEnd(int32_t duration, int32_t start, int32_t end);
+
 // Strict decimal integer: optional sign and digits, nothing else, in the 32-bit range.
 int32_t StrToInt(const std::string& text);
 // Like StrToInt but also takes the hexadecimal forms $FF, xFF, 0xFF; false instead of throwing.

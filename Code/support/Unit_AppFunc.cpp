@@ -65,10 +65,22 @@ std::string TAppFunc::GetAppDir() const {
     return folder;
 }
 
+namespace {
+
+std::optional<TLogMoment> g_logClock;
+
+} // namespace
+
+void SetLogClockForTesting(std::optional<TLogMoment> moment) {
+    g_logClock = moment;
+}
+
 std::string LogTimestamp() {
     const QLocale locale = QLocale::system();
-    const QDate date = QDate::currentDate();
-    const QTime time = QTime::currentTime();
+    const QDate date =
+        g_logClock ? QDate(g_logClock->Year, g_logClock->Month, g_logClock->Day) : QDate::currentDate();
+    const QTime time =
+        g_logClock ? QTime(g_logClock->Hour, g_logClock->Minute, g_logClock->Second) : QTime::currentTime();
     return (locale.toString(date, QLocale::ShortFormat) + ' ' + locale.toString(time, LongTimeFormat(locale)))
         .toStdString();
 }

@@ -3,6 +3,7 @@
 
 #include "TextOps.h"
 
+#include <optional>
 #include <string>
 
 class TAppFunc {
@@ -40,3 +41,10 @@ class TFileFunc {
 
 // The log line's date and time texts, in the user's locale.
 std::string LogTimestamp();
+
+// A local date and time, to the second.
+struct TLogMoment {
+    int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+};
+// Tests stop the log's clock at a moment of their own; std::nullopt puts the real clock back.
+void SetLogClockForTesting(std::optional<TLogMoment> moment);

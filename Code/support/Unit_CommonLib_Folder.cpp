@@ -2,6 +2,8 @@
 #include "Unit_CommonLib.h"
 #include "Unit_CommonLib_Folder.h"
 
+#include "ComboFit.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -28,9 +30,12 @@ std::string Normalized(const std::string& path) {
 
 TBrowseForFolderFunc& BrowseForFolderFunc() {
     static TBrowseForFolderFunc browse = [](const std::string& prompt) -> std::optional<std::string> {
-        const QString chosen = QFileDialog::getExistingDirectory(
-            QApplication::activeWindow(), QString::fromStdString(prompt), QDir::homePath(),
-            QFileDialog::ShowDirsOnly);
+        QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(prompt), QDir::homePath());
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        FitFileDialogColumns(dialog);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        const QString chosen = dialog.selectedFiles().constFirst();
         if (chosen.isEmpty()) return std::nullopt;
         return chosen.toStdString();
     };

@@ -45,12 +45,17 @@ QLinearGradient Vertical(const QRectF& r, const QColor& top, const QColor& botto
     return g;
 }
 
-// Glyph and label side by side, centred in `r`.
+// Glyph and label side by side, centred in `r`, clear of its edges by at least `margin`: a label that
+// would crowd the edge is set a size smaller.
 void GlyphAndLabel(QPainter& p, const ButtonSpec& b, const QRectF& r, const QColor& color, int glyphSize,
-                   int textSize) {
-    const QFont font = UiFont(textSize, true);
-    const qreal textWidth = QFontMetricsF(font).horizontalAdvance(QString::fromUtf8(b.label));
+                   int textSize, qreal margin) {
     const qreal gap = 7;
+    QFont font = UiFont(textSize, true);
+    qreal textWidth = QFontMetricsF(font).horizontalAdvance(QString::fromUtf8(b.label));
+    while (glyphSize + gap + textWidth > r.width() - 2 * margin && textSize > 9) {
+        font = UiFont(--textSize, true);
+        textWidth = QFontMetricsF(font).horizontalAdvance(QString::fromUtf8(b.label));
+    }
     const qreal total = glyphSize + gap + textWidth;
     const qreal left = r.center().x() - total / 2;
     DrawGlyph(p, b.glyph, QRectF(left, r.center().y() - glyphSize / 2.0, glyphSize, glyphSize), color);
@@ -113,7 +118,7 @@ QImage Draw(const ButtonSpec& b, State state) {
             p.drawLine(QPointF(face.left() + 5, face.top() + 1.5), QPointF(face.right() - 5, face.top() + 1.5));
         }
         const bool big = b.height >= 50;
-        GlyphAndLabel(p, b, face.translated(shift, shift), ink, big ? 20 : 14, big ? 16 : 12);
+        GlyphAndLabel(p, b, face.translated(shift, shift), ink, big ? 20 : 14, big ? 16 : 12, big ? 12 : 6);
         break;
     }
     case Style::Header: {

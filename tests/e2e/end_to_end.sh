@@ -37,6 +37,8 @@ FAKE
 chmod +x "$work/fakebin/xdg-open"
 export HOME="$work/home" PATH="$work/fakebin:$PATH" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$work/runtime"
+# No session bus, as on a bare X server: the program must not have a bus daemon started for it.
+unset DBUS_SESSION_BUS_ADDRESS
 
 for name in first second; do
     ffmpeg -v error -f lavfi -i "testsrc=size=320x240:rate=25:duration=3" -f lavfi \
@@ -95,7 +97,7 @@ import -window "$mainId" "$artefacts/main-window.png"
 click 630 468
 outputs="$HOME/vantorel"
 batchDone() {
-    [ "$(ls "$outputs"/*.rm 2>/dev/null | wc -l)" -eq 2 ] && [ -s "$work/opened.txt" ] && ! pgrep -x evc >/dev/null
+    [ "$(ls "$outputs"/*.rm 2>/dev/null | wc -l)" -eq 2 ] && [ -s "$work/opened.txt" ] && ! runsBelow "$appPid" evc
 }
 sleep 3
 shot "5-converting"
@@ -128,4 +130,9 @@ click 663 21
 waitFor 50 bash -c "! kill -0 $appPid" || fail "the program did not end after its close button with Options open"
 wait "$appPid" || fail "the program ended with a failure code"
 appPid=""
+daemons=$(startedFor "$HOME" dbus-launch dbus-daemon)
+if [ -n "$daemons" ]; then
+    kill $daemons 2>/dev/null || true
+    fail "a session bus daemon was started for the program and outlived it (process $daemons)"
+fi
 echo "PASS: splash, main window, two files added and converted, outputs checked, closed with Options open"

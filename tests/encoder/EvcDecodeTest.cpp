@@ -11,47 +11,51 @@ using namespace evctest;
 
 namespace {
 
-TEST(EvcDecodePlan, ReducedSizeOnlyWhenTheOutputIsAtMostHalfAndNeverBelowIt) {
+// Every picture is decoded at full size; the loop filter is left out only where that was measured faithful.
+TEST(EvcDecodePlan, FullSizeAlwaysAndTheLoopFilterOnlyForH264ShrunkFourTimes) {
     struct Case {
-        int maxLowres, srcW, srcH, outW, outH, expected;
+        AVCodecID codec;
+        int srcW, srcH, outW, outH;
+        bool skipLoopFilter;
     };
     const Case cases[] = {
-        {3, 720, 576, 320, 240, 1},   // 360x288 still covers 320x240; 180x144 would not
-        {3, 640, 480, 320, 240, 1},   // exactly half
-        {3, 1920, 1080, 320, 240, 2}, // 480x270
-        {3, 2560, 1920, 320, 240, 3}, // the decoder's limit
-        {3, 641, 481, 320, 240, 1},   // a reduced size rounds up
-        {3, 639, 480, 320, 240, 0},   // more than half across
-        {3, 720, 576, 368, 208, 0},   // 368 is more than half of 720
-        {3, 352, 288, 320, 240, 0},   {0, 1920, 1080, 320, 240, 0}, // no reduced size in this decoder
-        {3, 720, 576, 0, 0, 0},
+        {AV_CODEC_ID_H264, 1280, 720, 320, 240, true},       {AV_CODEC_ID_H264, 640, 480, 320, 240, true},
+        {AV_CODEC_ID_H264, 640, 360, 320, 240, false},       {AV_CODEC_ID_HEVC, 1280, 720, 320, 240, false},
+        {AV_CODEC_ID_MPEG2VIDEO, 720, 576, 160, 112, false}, {AV_CODEC_ID_MJPEG, 1280, 720, 160, 112, false},
     };
+    AVCodecParameters* par = avcodec_parameters_alloc();
+    ASSERT_TRUE(par);
+    par->codec_type = AVMEDIA_TYPE_VIDEO;
     for (const Case& c : cases) {
-        EXPECT_EQ(ChooseLowres(c.maxLowres, c.srcW, c.srcH, c.outW, c.outH), c.expected)
-            << c.srcW << "x" << c.srcH << " -> " << c.outW << "x" << c.outH;
+        par->codec_id = c.codec;
+        par->width = c.srcW;
+        par->height = c.srcH;
+        const DecoderSettings ds = PlanVideoDecoding(par, c.outW, c.outH, DecodeShortcuts{});
+        EXPECT_EQ(ds.skipLoopFilter, c.skipLoopFilter)
+            << avcodec_get_name(c.codec) << " " << c.srcW << "x" << c.srcH;
     }
+    avcodec_parameters_free(&par);
 }
 
 TEST(EvcDecodePlan, TheEnvironmentTurnsShortcutsOff) {
     struct Case {
         const char* text;
-        bool lowres, skip, loopFilter;
+        bool skip, loopFilter;
     };
     const Case cases[] = {
-        {nullptr, true, true, true},
-        {"", true, true, true},
-        {"0", true, true, true},
-        {"1", false, false, false},
-        {"all", false, false, false},
-        {"lowres", false, true, true},
-        {"skip", true, false, true},
-        {"loopfilter", true, true, false},
-        {"lowres,skip", false, false, true},
-        {"nonsense", true, true, true},
+        {nullptr, true, true},
+        {"", true, true},
+        {"0", true, true},
+        {"1", false, false},
+        {"all", false, false},
+        {"lowres", true, true}, // no longer a shortcut
+        {"skip", false, true},
+        {"loopfilter", true, false},
+        {"lowres,skip", false, true},
+        {"nonsense", true, true},
     };
     for (const Case& c : cases) {
         const DecodeShortcuts s = ParseFullDecode(c.text);
-        EXPECT_EQ(s.lowres, c.lowres) << (c.text ? c.text : "(unset)");
         EXPECT_EQ(s.skipDropped, c.skip) << (c.text ? c.text : "(unset)");
         EXPECT_EQ(s.skipLoopFilter, c.loopFilter) << (c.text ? c.text : "(unset)");
     }
@@ -95,12 +99,13 @@ TEST(EvcDecodePlan, PredictsTheFramesTheRateChangeAndTheCutThrowAway) {
 
 // ---- each shortcut against the full decode, on the real program --------------------------------------
 
-double Psnr(const std::string& out, const std::string& source, double start, double length) {
+double Psnr(const std::string& out, const std::string& source, double start, double length, int width,
+            int height) {
     char ref[256];
     std::snprintf(ref, sizeof ref,
-                  "[1:v]trim=start=%.3f:duration=%.3f,setpts=PTS-STARTPTS,scale=320:240:flags=bicubic,fps=25,"
+                  "[1:v]trim=start=%.3f:duration=%.3f,setpts=PTS-STARTPTS,scale=%d:%d:flags=bicubic,fps=25,"
                   "setpts=N/25/TB[r];[0:v]setpts=N/25/TB[o];[o][r]psnr",
-                  start, length);
+                  start, length, width, height);
     const RunResult p = RunProgram({"/usr/bin/ffmpeg", "-nostdin", "-v", "info", "-i", out, "-i", source,
                                     "-lavfi", ref, "-f", "null", "-"});
     const auto pos = p.output.find("average:");
@@ -131,48 +136,50 @@ TEST_P(EvcShortcut, GivesTheSameSizeLengthAndQualityAsTheFullDecode) {
     make.push_back(input);
     ASSERT_EQ(RunProgram(make).exitCode, 0);
 
-    const double start = 0.5, length = 2.0;
-    auto convert = [&](const char* fullDecode, const std::string& out) {
-        if (fullDecode)
-            setenv("EVC_FULL_DECODE", fullDecode, 1);
-        else
+    // Each of the preset sizes, the picture filling the frame.
+    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{160, 112}, {320, 240}, {368, 208}}) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        const std::string aspect = std::to_string(width) + ":" + std::to_string(height);
+        const double start = 0.5, length = 2.0;
+        auto convert = [&](const char* fullDecode, const std::string& out) {
+            if (fullDecode)
+                setenv("EVC_FULL_DECODE", fullDecode, 1);
+            else
+                unsetenv("EVC_FULL_DECODE");
+            RunResult r = RunEvc({"-y", "-i", input, "-vcodec", "rv20", "-b", "768", "-s", size, "-r", "25",
+                                  "-aspect", aspect, "-ss", "0.5", "-t", "2", out});
             unsetenv("EVC_FULL_DECODE");
-        RunResult r = RunEvc({"-y", "-i", input, "-vcodec", "rv20", "-b", "768", "-s", "320x240", "-r", "25",
-                              "-aspect", "4:3", "-ss", "0.5", "-t", "2", out});
-        unsetenv("EVC_FULL_DECODE");
-        return r;
-    };
-    const std::string fast = folder + "/fast.rm", full = folder + "/full.rm";
-    const RunResult rf = convert(nullptr, fast);
-    ASSERT_EQ(rf.exitCode, 0) << rf.output;
-    EXPECT_NE(rf.output.find(c.headerMark), std::string::npos) << rf.output;
-    const RunResult rs = convert(c.offWord, full);
-    ASSERT_EQ(rs.exitCode, 0) << rs.output;
-    EXPECT_EQ(rs.output.find(c.headerMark), std::string::npos) << rs.output;
+            return r;
+        };
+        const std::string fast = folder + "/fast.rm", full = folder + "/full.rm";
+        const RunResult rf = convert(nullptr, fast);
+        ASSERT_EQ(rf.exitCode, 0) << rf.output;
+        EXPECT_NE(rf.output.find(c.headerMark), std::string::npos) << rf.output;
+        const RunResult rs = convert(c.offWord, full);
+        ASSERT_EQ(rs.exitCode, 0) << rs.output;
+        EXPECT_EQ(rs.output.find(c.headerMark), std::string::npos) << rs.output;
 
-    for (const char* key : {"width", "height", "nb_read_packets"}) {
-        EXPECT_EQ(Probe(fast, "v", "width,height", true)[key], Probe(full, "v", "width,height", true)[key])
-            << key;
+        for (const char* key : {"width", "height", "nb_read_packets"}) {
+            EXPECT_EQ(Probe(fast, "v", "width,height", true)[key],
+                      Probe(full, "v", "width,height", true)[key])
+                << key << " " << size;
+        }
+        EXPECT_EQ(Probe(fast, "v", "width,height")["width"], std::to_string(width));
+        const double dFast = std::atof(Probe(fast, "format", "duration")["duration"].c_str());
+        const double dFull = std::atof(Probe(full, "format", "duration")["duration"].c_str());
+        EXPECT_NEAR(dFast, length, 0.05) << size;
+        EXPECT_NEAR(dFast, dFull, 0.001) << size;
+        const double qFast = Psnr(fast, input, start, length, width, height);
+        const double qFull = Psnr(full, input, start, length, width, height);
+        EXPECT_GT(qFull, 25.0) << size;
+        EXPECT_GE(qFast, qFull - 0.3) << size << ": fast " << qFast << " dB, full " << qFull << " dB";
     }
-    EXPECT_EQ(Probe(fast, "v", "width,height")["width"], "320");
-    const double dFast = std::atof(Probe(fast, "format", "duration")["duration"].c_str());
-    const double dFull = std::atof(Probe(full, "format", "duration")["duration"].c_str());
-    EXPECT_NEAR(dFast, length, 0.05);
-    EXPECT_NEAR(dFast, dFull, 0.001);
-    const double qFast = Psnr(fast, input, start, length), qFull = Psnr(full, input, start, length);
-    EXPECT_GT(qFull, 25.0);
-    EXPECT_GE(qFast, qFull - 0.3) << "fast " << qFast << " dB, full " << qFull << " dB";
 }
 
-// Moving test pictures with grain, so that a wrong or missing frame shows in the PSNR.
+// Moving pictures, so that a wrong or missing frame shows in the PSNR.
 INSTANTIATE_TEST_SUITE_P(
     Each, EvcShortcut,
     testing::Values(
-        ShortcutCase{
-            "Mpeg2AtHalfSize",
-            "-f lavfi -i testsrc2=size=720x576:rate=25,noise=alls=6:allf=t -t 3 -c:v mpeg2video -b:v 6M "
-            "-g 15 -bf 2 -f vob",
-            "vob", "lowres", "at 1/2 size"},
         ShortcutCase{
             "H264RateChangeSkipsDroppedFrames",
             "-f lavfi -i testsrc2=size=640x360:rate=30,noise=alls=6:allf=t -t 3 -c:v libx264 -preset "
@@ -182,10 +189,17 @@ INSTANTIATE_TEST_SUITE_P(
             "Mpeg4RateChangeSkipsDroppedFrames",
             "-f lavfi -i testsrc2=size=352x288:rate=30,noise=alls=6:allf=t -t 3 -c:v mpeg4 -q:v 3 -bf 2",
             "mp4", "skip", "(fast decoding, skipping the frames the rate change drops)"},
+        // The loop filter on a sharp pattern and on camera-like footage (a detailed picture in smooth motion
+        // with a little grain), at a high quantizer where the filter does the most.
         ShortcutCase{
-            "H264ShrunkFourTimesSkipsTheLoopFilter",
-            "-f lavfi -i testsrc2=size=640x480:rate=25,noise=alls=6:allf=t -t 3 -c:v libx264 -preset "
-            "veryfast -crf 20 -pix_fmt yuv420p",
+            "H264SharpPatternSkipsTheLoopFilter",
+            "-f lavfi -i testsrc2=size=1280x720:rate=25 -t 3 -c:v libx264 -preset veryfast -crf 32 -bf 3 "
+            "-pix_fmt yuv420p",
+            "mp4", "loopfilter", "(fast decoding"},
+        ShortcutCase{
+            "H264FootageSkipsTheLoopFilter",
+            "-f lavfi -i mandelbrot=size=1280x720:rate=25,noise=alls=3:allf=t -t 3 -c:v libx264 -preset "
+            "veryfast -crf 32 -bf 3 -pix_fmt yuv420p",
             "mp4", "loopfilter", "(fast decoding"}),
     [](const testing::TestParamInfo<ShortcutCase>& info) { return std::string(info.param.name); });
 

@@ -196,6 +196,12 @@ TEST(EvcChoice, SizesAndFrameRates) {
     EXPECT_EQ(uhd.height, 720);
     EXPECT_EQ(uhd.notice, "RealMedia cannot carry RealVideo 2 frames of 3840x2160 (a frame must fit in 64 kB); "
                           "using 1280x720");
+    // A side beyond 4092 does not bend the shape.
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{7680, 4320}, {5120, 2880}}) {
+        const SizeChoice s = ChooseVideoSize(w, h);
+        EXPECT_EQ(s.width, 1280) << w << "x" << h;
+        EXPECT_EQ(s.height, 720) << w << "x" << h;
+    }
     for (const auto& [w, h] : std::vector<std::pair<int, int>>{{16384, 16384}, {16384, 1}, {1, 16384}, {4093, 2305}}) {
         const SizeChoice s = ChooseVideoSize(w, h);
         EXPECT_LE(((s.width + 15) / 16) * ((s.height + 15) / 16), kMaxMacroblocks) << w << "x" << h;
@@ -347,6 +353,55 @@ TEST(EvcOutputFile, AStopRemovesTheHiddenFile) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 6) << strsignal(sig);
         EXPECT_TRUE(evctest::FilesIn(folder).empty()) << strsignal(sig);
     }
+}
+
+// After SIGKILL the hidden file of the other way stays; the next run removes it, but never the file of a run
+// still writing. A stop after the output got its name keeps the file and says so.
+TEST(EvcOutputFile, LeftoversOfKilledRunsAreRemovedAndANamedFileStays) {
+    const std::string folder = evctest::FreshFolder("outfile-leftover");
+    auto runChild = [&](int sig, bool name) {
+        int pipeFds[2];
+        EXPECT_EQ(pipe(pipeFds), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(pipeFds[1], STDERR_FILENO);
+            InstallStopHandler();
+            OutputFile out;
+            std::string error;
+            if (!out.Create(folder + (name ? "/named.rm" : "/killed.rm"), false, error)) _exit(1);
+            if (name && !out.Name(false, error)) _exit(1);
+            raise(sig);
+            _exit(2);
+        }
+        close(pipeFds[1]);
+        std::string said;
+        char buf[256];
+        for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;)
+            said.append(buf, static_cast<size_t>(n));
+        close(pipeFds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return said;
+    };
+    runChild(SIGKILL, false);
+    ASSERT_EQ(evctest::FilesIn(folder).size(), 1u);
+    const std::string left = evctest::FilesIn(folder)[0];
+    EXPECT_EQ(left.rfind(".killed.rm.evc-", 0), 0u) << left;
+
+    OutputFile writing;
+    std::string error;
+    ASSERT_TRUE(writing.Create(folder + "/busy.rm", false, error)) << error;
+    std::ofstream(folder + "/.other.rm.evc-notatag.part") << "not ours";
+    EXPECT_EQ(RemoveLeftovers(folder), std::vector<std::string>{left});
+    EXPECT_EQ(evctest::FilesIn(folder).size(), 2u)
+        << "the busy run's file and the file that is not a leftover";
+    writing.Discard();
+    std::filesystem::remove(folder + "/.other.rm.evc-notatag.part");
+
+    const std::string said = runChild(SIGTERM, true);
+    EXPECT_EQ(evctest::FilesIn(folder), std::vector<std::string>{"named.rm"});
+    EXPECT_NE(said.find("stopped by a signal after the output was complete; it was kept"), std::string::npos)
+        << said;
 }
 
 // Only regular files are read; anything else is refused before it is opened.

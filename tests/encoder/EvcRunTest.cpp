@@ -208,6 +208,20 @@ TEST(EvcRun, FrameRatesKeepTheirLength) {
         EXPECT_NEAR(Number(Probe(out, "v", "codec_name", true), "nb_read_packets"), std::round(2 * fps), 0.5)
             << rate;
         EXPECT_NEAR(Number(Probe(out, "format", "duration"), "duration"), 2.0, 1.0 / fps + 0.01) << rate;
+        // The RealVideo header's rate is 16.16 fixed point, 8 bytes after the size that follows "VIDORV20":
+        // a player that takes it plays at the true rate, not at 29 for 29.97.
+        std::ifstream in(out, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const auto at = bytes.find("VIDORV20");
+        ASSERT_NE(at, std::string::npos);
+        uint32_t fixed = 0;
+        for (size_t i = at + 18; i < at + 22; ++i)
+            fixed = fixed << 8 | static_cast<unsigned char>(bytes[i]);
+        EXPECT_EQ(fixed, static_cast<uint32_t>(std::lround(fps * 65536))) << rate;
+        const std::string avg = Probe(out, "v", "avg_frame_rate")["avg_frame_rate"];
+        const auto slash = avg.find('/');
+        ASSERT_NE(slash, std::string::npos) << avg;
+        EXPECT_NEAR(std::stod(avg.substr(0, slash)) / std::stod(avg.substr(slash + 1)), fps, 1e-4) << avg;
     }
 }
 
@@ -266,8 +280,10 @@ TEST(EvcRun, VolumeIsLouderWithoutClippingOrSilent) {
     EXPECT_LT(VolumeOf(convert("quiet.wav", "0", "silent.mp3"), "max_volume:"), -80);
 }
 
-// Every size the command line accepts gives a file, grainy pictures too: where RealMedia cannot carry frames
-// that large, the nearest size that fits is taken before encoding starts, with one notice.
+// Every size the command line accepts gives a file, grainy pictures and pure noise too: where RealMedia
+// cannot carry frames that large, the nearest size of the same shape that fits is taken before encoding
+// starts, with one notice; a frame too detailed even at the coarsest quantizer is coded again from a smoother
+// picture.
 TEST(EvcRun, EveryAcceptedSizeConverts) {
     struct Case {
         const char* input;
@@ -277,10 +293,9 @@ TEST(EvcRun, EveryAcceptedSizeConverts) {
         bool notice;
     };
     const std::vector<Case> cases = {
-        {"grain.mp4", "640x480", 640, 480, false},
-        {"grain.mp4", "1280x720", 1280, 720, false},
-        {"grain.mp4", "1920x1080", 1280, 720, true},
-        {"h264_aac.mp4", "16384x16384", 956, 956, true},
+        {"grain.mp4", "640x480", 640, 480, false},       {"grain.mp4", "1280x720", 1280, 720, false},
+        {"grain.mp4", "1920x1080", 1280, 720, true},     {"noise720.mp4", "1280x720", 1280, 720, false},
+        {"h264_aac.mp4", "16384x16384", 960, 960, true}, {"h264_aac.mp4", "7680x4320", 1280, 720, true},
     };
     const std::string folder = FreshFolder("sizes");
     for (const Case& c : cases) {
@@ -296,6 +311,56 @@ TEST(EvcRun, EveryAcceptedSizeConverts) {
             EXPECT_LT(notice, r.output.find('\r')) << "the notice comes before encoding starts";
         }
     }
+}
+
+// Inputs a hostile user brings that still convert: the file stays bounded by what the input holds, and a
+// notice says what was wrong with it.
+TEST(EvcRun, DamagedTimingGivesABoundedFileWithANotice) {
+    const std::string folder = FreshFolder("hostile");
+    // An MP3 whose header declares 8 s, followed by random bytes.
+    const std::string junk = folder + "/junk-in.mp3";
+    ASSERT_EQ(RunProgram({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "sine=d=8",
+                          "-c:a", "libmp3lame", junk})
+                  .exitCode,
+              0);
+    fs::resize_file(junk, 4096);
+    {
+        std::ofstream out(junk, std::ios::binary | std::ios::app);
+        unsigned seed = 99;
+        for (int i = 0; i < 120000; ++i)
+            out.put(static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16));
+    }
+    struct Case {
+        std::string input;
+        const char* output;
+        double atMostSeconds;
+        const char* notice;
+    };
+    const std::vector<Case> cases = {
+        {Media("jump.ts"), "jump.rm", 4.2,
+         "timestamp jumps of more than 10 s in the input's video were closed up"},
+        {junk, "junk.mp3", 1.0, "gave only"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = folder + "/" + c.output;
+        const RunResult r = RunProgram({"/usr/bin/timeout", "60", EvcPath(), "-y", "-i", c.input, out});
+        ASSERT_EQ(r.exitCode, 0) << c.input << "\n" << r.output;
+        EXPECT_LE(Number(Probe(out, "format", "duration"), "duration"), c.atMostSeconds) << r.output;
+        EXPECT_NE(r.output.find(c.notice), std::string::npos) << r.output;
+    }
+}
+
+// Started with standard input, output and error closed, evc still keeps its text out of the file.
+TEST(EvcRun, ClosedStandardStreamsStayOutOfTheOutput) {
+    const std::string out = FreshFolder("closed") + "/closed.rm";
+    const RunResult r = RunProgram({"/bin/sh", "-c", "exec \"$0\" -y -i \"$1\" -t 1 \"$2\" <&- >&- 2>&-",
+                                    EvcPath(), Media("h264_aac.mp4"), out});
+    ASSERT_EQ(r.exitCode, 0);
+    std::ifstream in(out, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(bytes.find("frame="), std::string::npos);
+    EXPECT_EQ(bytes.find("evc"), std::string::npos);
+    EXPECT_EQ(Probe(out, "v", "codec_name")["codec_name"], "rv20");
 }
 
 // Everything in a folder, each entry with its kind and, for a file, its bytes: what a run must not change.
@@ -347,10 +412,13 @@ TEST(EvcRun, FailuresSayWhyAndLeaveNothing) {
         const char* what;
         // In the test's own folder: OUT a path to write, IN a copy of a good input, EXISTING.rm an empty
         // file, READONLY.rm a read-only file, FIFO and SOCKET such things, LINK.rm a symbolic link to IN,
-        // HARD.rm a second name of IN; NOFOLDER a path in a folder that does not exist.
+        // HARD.rm a second name of IN; NOFOLDER a path in a folder that does not exist; VIEW.mp4 a copy of IN
+        // with its time (what a FUSE or overlay view of IN looks like); LIST a concat list and PLAYLIST an
+        // HLS playlist, each naming the FIFO; LONG a path one byte over the system's limit.
         std::vector<std::string> args;
         int exitCode;
         const char* says;
+        const char* limit = nullptr; // a resource limit for prlimit
     };
     const std::string good = Media("h264_aac.mp4");
     const std::vector<Case> cases = {
@@ -358,14 +426,23 @@ TEST(EvcRun, FailuresSayWhyAndLeaveNothing) {
         {"input is a folder", {"-y", "-i", folderInput, "OUT.rm"}, 3, "folder"},
         {"input is a FIFO", {"-y", "-i", "FIFO", "OUT.rm"}, 3, "a FIFO, not a regular file"},
         {"input is a socket", {"-y", "-i", "SOCKET", "OUT.rm"}, 3, "a socket, not a regular file"},
-        {"input is a device", {"-y", "-i", "/dev/zero", "OUT.rm"}, 3, "a character device, not a regular file"},
+        {"input is a device",
+         {"-y", "-i", "/dev/zero", "OUT.rm"},
+         3,
+         "a character device, not a regular file"},
         {"damaged data", {"-y", "-i", junk, "OUT.rm"}, 3, "Invalid data"},
-        {"mp3 without audio", {"-y", "-i", Media("video_only.mp4"), "-acodec", "aac", "-vn", "OUT.mp3"}, 3, "no audio"},
+        {"mp3 without audio",
+         {"-y", "-i", Media("video_only.mp4"), "-acodec", "aac", "-vn", "OUT.mp3"},
+         3,
+         "no audio"},
         {"length zero", {"-y", "-i", good, "-t", "0", "OUT.rm"}, 2, "more than 0"},
         {"length negative", {"-y", "-i", good, "-t", "-2", "OUT.rm"}, 2, "more than 0"},
         {"start past the end", {"-y", "-i", good, "-ss", "00:00:09", "-t", "5", "OUT.rm"}, 3, "past the end"},
         {"start at the end", {"-y", "-i", good, "-ss", "3", "-t", "5", "OUT.mp3"}, 3, "past the end"},
-        {"no video in the cut", {"-y", "-i", Media("late_video.mkv"), "-t", "2", "OUT.rm"}, 5, "no video was written"},
+        {"no video in the cut",
+         {"-y", "-i", Media("late_video.mkv"), "-t", "2", "OUT.rm"},
+         5,
+         "no video was written"},
         {"missing output folder", {"-y", "-i", good, "NOFOLDER/x.rm"}, 4, "does not exist"},
         {"read-only output folder", {"-y", "-i", good, readOnly + "/evc-test.rm"}, 4, "cannot write"},
         {"output exists without -y", {"-i", good, "EXISTING.rm"}, 4, "exists"},
@@ -373,10 +450,26 @@ TEST(EvcRun, FailuresSayWhyAndLeaveNothing) {
         {"output links to the input", {"-y", "-i", "IN", "LINK.rm"}, 4, "is the input file"},
         {"output is a hard link of the input", {"-y", "-i", "IN", "HARD.rm"}, 4, "is the input file"},
         {"output is the input, without -y", {"-i", "IN", "-f", "rm", "IN"}, 4, "is the input file"},
-        {"-y on a device", {"-y", "-i", good, "-f", "rm", "/dev/null"}, 4, "a character device; -y replaces only"},
+        {"-y on a device",
+         {"-y", "-i", good, "-f", "rm", "/dev/null"},
+         4,
+         "a character device; -y replaces only"},
         {"-y on a FIFO", {"-y", "-i", good, "-f", "rm", "FIFO"}, 4, "a FIFO; -y replaces only"},
         {"-y on a socket", {"-y", "-i", good, "-f", "rm", "SOCKET"}, 4, "a socket; -y replaces only"},
         {"-y on a read-only file", {"-y", "-i", good, "READONLY.rm"}, 4, "read-only"},
+        {"-y on another view of the input",
+         {"-y", "-i", "IN", "-f", "rm", "VIEW.mp4"},
+         4,
+         "is the input file"},
+        {"output path ends in a slash", {"-y", "-i", good, "-f", "rm", "OUT.rm/"}, 4, "names a folder"},
+        {"output path over the limit", {"-y", "-i", good, "LONG"}, 4, "the system allows 4095"},
+        {"a concat list naming a FIFO", {"-y", "-i", "LIST", "OUT.rm"}, 3, "a list of other files"},
+        {"a playlist naming a FIFO", {"-y", "-i", "PLAYLIST", "OUT.rm"}, 3, "is a FIFO, not a regular file"},
+        {"start in the last frame, as a time",
+         {"-y", "-i", good, "-ss", "0:0:2.99", "OUT.rm"},
+         3,
+         "past the end"},
+        {"too little memory", {"-y", "-i", good, "OUT.rm"}, 5, "not enough memory", "--as=300000000"},
         {"unknown option", {"-y", "-i", good, "-quality", "9", "OUT.rm"}, 2, "unknown option -quality"},
         {"missing value", {"-y", "-i", good, "-ab"}, 2, "missing value for -ab"},
         {"no format", {"-y", "-i", good, "OUT.avi"}, 2, "output format"},
@@ -403,8 +496,22 @@ TEST(EvcRun, FailuresSayWhyAndLeaveNothing) {
             if (a == "LINK.rm") fs::create_symlink(in, here);
             if (a == "HARD.rm") fs::create_hard_link(in, here);
             if (a == "FIFO" || a == "SOCKET" || a == "LINK.rm" || a == "HARD.rm") a = here;
+            if (a == "VIEW.mp4") {
+                fs::copy_file(in, here);
+                fs::last_write_time(here, fs::last_write_time(in));
+                a = here;
+            }
+            if (a == "LIST" || a == "PLAYLIST") {
+                ASSERT_EQ(mkfifo((folder + "/fifo.ts").c_str(), 0644), 0);
+                a = folder + (a == "LIST" ? "/list.ffconcat" : "/list.m3u8");
+                std::ofstream(a) << (a.back() == 't' ? "ffconcat version 1.0\nfile fifo.ts\n"
+                                                     : "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n"
+                                                       "fifo.ts\n#EXT-X-ENDLIST\n");
+            }
+            if (a == "LONG") a = folder + "/" + std::string(4096 - folder.size(), 'x') + ".rm";
             args.push_back(a);
         }
+        if (c.limit) args.insert(args.begin(), {"/usr/bin/prlimit", c.limit});
         const auto before = Snapshot(folder);
         const RunResult r = RunProgram(args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << r.output;
@@ -413,8 +520,10 @@ TEST(EvcRun, FailuresSayWhyAndLeaveNothing) {
         const std::string line = r.output.substr(errorLine, r.output.find('\n', errorLine) - errorLine);
         EXPECT_NE(line.find(c.says), std::string::npos) << c.what << ": " << line;
         EXPECT_EQ(r.output.find("evc: error: ", errorLine + 1), std::string::npos) << c.what;
+        // A usage error is one line, so that the last line is the reason.
         if (c.exitCode == 2) {
-            EXPECT_NE(r.output.find("usage: evc"), std::string::npos) << c.what;
+            EXPECT_EQ(r.output.find("usage: evc"), std::string::npos) << c.what;
+            EXPECT_NE(line.find("(see evc --help)"), std::string::npos) << c.what;
         }
         EXPECT_TRUE(Snapshot(folder) == before) << c.what;
     }
@@ -461,15 +570,19 @@ TEST(EvcRun, AFileSizeLimitIsAClearFailure) {
     EXPECT_TRUE(FilesIn(folder).empty());
 }
 
-// -y replaces a regular file the user may write, keeps its name, and the result is a whole new file.
+// -y replaces a regular file the user may write, keeps its name and permissions, and the result is a whole
+// new file.
 TEST(EvcRun, OverwritingReplacesOnlyWhenDone) {
     const std::string folder = FreshFolder("overwrite");
     const std::string out = folder + "/again.rm";
     std::ofstream(out) << "old";
+    fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write);
     const RunResult r = RunEvc({"-y", "-i", Media("h264_aac.mp4"), "-t", "1", out});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"again.rm"});
     EXPECT_EQ(Probe(out, "v", "codec_name")["codec_name"], "rv20");
+    EXPECT_EQ(fs::status(out).permissions(), fs::perms::owner_read | fs::perms::owner_write)
+        << "the old mode stays";
 }
 
 // A cut shorter than a frame still gives a file: one frame long, with its true length in the header.

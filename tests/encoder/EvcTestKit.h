@@ -160,7 +160,8 @@ inline const std::vector<MediaRecipe>& MediaRecipes() {
         {"audio_only.m4a", "-f lavfi -i sine=f=440:sample_rate=48000 -t 3 -c:a aac -ac 2", false, true},
         // Quiet and loud tones for the volume checks.
         {"quiet.wav", "-f lavfi -i sine=f=440:sample_rate=44100 -t 2 -af volume=0.1 -ac 2", false, true},
-        {"loud.wav", "-f lavfi -i aevalsrc=0.99*sin(2*PI*440*t)|0.99*sin(2*PI*440*t):s=44100 -t 2", false, true},
+        {"loud.wav", "-f lavfi -i aevalsrc=0.99*sin(2*PI*440*t)|0.99*sin(2*PI*440*t):s=44100 -t 2", false,
+         true},
         // Audio from the start, video only from 5 s on: a cut of the first seconds has no video.
         {"late_video.mkv",
          "-f lavfi -i sine=f=440:sample_rate=44100:duration=8 -itsoffset 5 -f lavfi -i "
@@ -168,10 +169,22 @@ inline const std::vector<MediaRecipe>& MediaRecipes() {
          true, true},
         // Strong grain, kept exactly: far more detail per frame than the bitrate can pay for.
         {"grain.mp4",
-         "-f lavfi -i testsrc2=size=320x240:rate=25,noise=alls=60:allf=t -t 1 -c:v libx264 -preset ultrafast -qp 0",
+         "-f lavfi -i testsrc2=size=320x240:rate=25,noise=alls=60:allf=t -t 1 -c:v libx264 -preset ultrafast "
+         "-qp 0",
          true, false},
+        // Noise over the whole of a 1280x720 picture: more than a RealMedia packet at any quantizer.
+        {"noise720.mp4",
+         "-f lavfi -i testsrc2=size=1280x720:rate=25,noise=alls=100:allf=t -t 0.4 -c:v libx264 -preset "
+         "ultrafast -qp 0",
+         true, false},
+        // One video frame 600 s late in a stream whose timestamps may jump (MPEG-TS).
+        {"jump.ts",
+         "-f lavfi -i testsrc2=size=320x240:rate=25:duration=4 -f lavfi -i sine=duration=4 -vf "
+         "setpts=PTS+if(eq(N\\,40)\\,600/TB\\,0) -c:v mpeg4 -c:a mp2 -f mpegts",
+         true, true},
         // Long enough to be stopped midway.
-        {"long.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25 -t 20 -c:v libx264 -preset ultrafast", true, false},
+        {"long.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25 -t 20 -c:v libx264 -preset ultrafast", true,
+         false},
     };
     return recipes;
 }

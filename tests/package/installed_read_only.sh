@@ -123,7 +123,7 @@ xdotool key Return
 sleep 2
 click "$mainId" 630 468
 output="$work/home/vantorel/clip.rm"
-batchDone() { [ -s "$output" ] && [ -s "$work/opened/list" ] && ! pgrep -u $nobody -x evc; }
+batchDone() { [ -s "$output" ] && [ -s "$work/opened/list" ] && ! runsBelow "$appPid" evc; }
 waitFor 900 batchDone || fail "the batch did not convert the clip"
 sleep 0.5
 shot 3-converted

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -43,33 +45,26 @@ Strings CrLfLines(const std::string& text) {
     return lines;
 }
 
-// One log line as written between the two moments "before" and "after".
-void ExpectLogLine(const std::string& line, const std::string& before, const std::string& after,
-                   const std::string& message) {
-    const std::string a = "Osmerin Soft " + before + "|" + message + "\r\n";
-    const std::string b = "Osmerin Soft " + after + "|" + message + "\r\n";
-    EXPECT_TRUE(line == a || line == b) << "line: " << line;
-}
+// A clock stopped at 4 March 2026, 05:06:07, and the stamp the C locale gives it: day, month name and
+// year, then the time with seconds and no zone.
+const TLogMoment kMoment{2026, 3, 4, 5, 6, 7};
+const std::string kStamp = "4 Mar 2026 05:06:07";
 
 TEST_F(LogTest, FirstCallCreatesTheLogWithOneLineAndLaterCallsAppend) {
     ASSERT_FALSE(fs::exists(folder.File("log.txt")));
-    const std::string before = LogTimestamp();
+    SetLogClockForTesting(kMoment);
     app.WriteLog("parameter: -i in.avi out.rm");
-    const std::string after = LogTimestamp();
     const std::string first = Log();
-    ExpectLogLine(first, before, after, "parameter: -i in.avi out.rm");
-    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1);
+    EXPECT_EQ(first, "Osmerin Soft " + kStamp + "|parameter: -i in.avi out.rm\r\n");
 
+    SetLogClockForTesting(TLogMoment{2026, 12, 31, 23, 59, 58});
     app.WriteLog("");
     app.WriteLog("Playing Video error.");
+    SetLogClockForTesting(std::nullopt);
     const std::string all = Log();
     ASSERT_EQ(all.compare(0, first.size(), first), 0) << "earlier lines stay as they were";
-    const Strings lines = CrLfLines(all.substr(first.size()));
-    ASSERT_EQ(lines.size(), 2u) << all;
-    for (const std::string& line : lines)
-        EXPECT_EQ(line.rfind("Osmerin Soft ", 0), 0u) << line;
-    EXPECT_TRUE(EndsWith(lines[0], "|")) << "an empty message still ends in the bar";
-    EXPECT_TRUE(EndsWith(lines[1], "|Playing Video error.")) << lines[1];
+    EXPECT_EQ(all.substr(first.size()), "Osmerin Soft 31 Dec 2026 23:59:58|\r\n"
+                                        "Osmerin Soft 31 Dec 2026 23:59:58|Playing Video error.\r\n");
 }
 
 TEST_F(LogTest, AppendsToALogFromAnEarlierRun) {
@@ -92,12 +87,22 @@ TEST_F(LogTest, AMessageWithLineBreaksStaysOneLine) {
     EXPECT_EQ(lines[0].find_first_of("\r\n"), std::string::npos);
 }
 
-TEST_F(LogTest, TimestampIsDateBlankTimeWithoutAZone) {
-    const std::string stamp = LogTimestamp();
-    // Date and time with seconds, separated by one blank; no zone name after the time.
-    ASSERT_NE(stamp.find(' '), std::string::npos);
-    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(stamp.back()))) << stamp;
-    EXPECT_GE(std::count(stamp.begin(), stamp.end(), ':'), 2) << stamp;
+TEST_F(LogTest, TimestampIsTheShortDateABlankAndTheLongTimeWithoutAZone) {
+    // The stamps below are the C locale's, which the tests run in.
+    ASSERT_EQ(QLocale::system().name(), QStringLiteral("C")) << "run the tests with LC_ALL=C.UTF-8";
+    const struct {
+        TLogMoment moment;
+        const char* stamp;
+    } cases[] = {
+        {kMoment, "4 Mar 2026 05:06:07"},
+        {{1999, 12, 31, 0, 0, 0}, "31 Dec 1999 00:00:00"},
+        {{2026, 11, 12, 23, 9, 59}, "12 Nov 2026 23:09:59"},
+    };
+    for (const auto& c : cases) {
+        SetLogClockForTesting(c.moment);
+        EXPECT_EQ(LogTimestamp(), c.stamp);
+    }
+    SetLogClockForTesting(std::nullopt);
 }
 
 TEST_F(LogTest, ALogThatCannotBeWrittenThrowsAFileErrorNamingIt) {

@@ -45,6 +45,21 @@ TEST(CommandLine, JoinsTheVideoAndAudioFormsWithNothingAddedBetweenFragments) {
               "-ar 44100 \"/o/x.mp3\"");
 }
 
+TEST(CommandLine, ACutThatIsNotAPositiveLengthCarriesNoLength) {
+    // The encoder refuses "-t 0" and "-t -18"; the part then runs from its start to the file's end.
+    const struct {
+        const char* seconds;
+        const char* trim;
+    } cases[] = {
+        {"1", " -ss 00:00:04 -t 1"},
+        {"0", " -ss 00:00:04"},
+        {"-18", " -ss 00:00:04"},
+        {"x", " -ss 00:00:04"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MakeTrimArg("00:00:04", c.seconds), c.trim) << c.seconds;
+}
+
 TEST(CommandLine, CodecFragmentChoosesTheForm) {
     const struct {
         const char* codec;

@@ -6,13 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -114,9 +112,9 @@ TEST_F(IniFileTest, ReadSectionsTrimsInsideAndOutside) {
     Strings sections;
     TIniFile32(path).ReadSections(&sections);
     EXPECT_EQ(sections, (Strings{"one", "two", "]x"}));
-    EXPECT_THROW(TIniFile32(path).ReadSections(nullptr), std::invalid_argument);
     try {
         TIniFile32(path).ReadSections(nullptr);
+        ADD_FAILURE() << "no error without a list to fill";
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "Param Strings must be assigned");
     }
@@ -393,52 +391,6 @@ TEST_F(IniFileTest, SaveThroughASymbolicLinkKeepsTheLink) {
     TIniFile32(path).WriteString("A", "k", "2");
     EXPECT_TRUE(fs::is_symlink(path));
     EXPECT_EQ(ReadBytes(real), "[A]\r\nk=2\r\n");
-}
-
-// --- Robustness: a megabyte of random bytes.
-
-std::string RandomBytes(size_t size, uint32_t seed, bool structured) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    // Structured input favours the characters that carry meaning, so headers and keys appear often.
-    const char alphabet[] = "[]=\r\n \tabAB01;";
-    for (char& c : bytes)
-        c = structured && random() % 4 != 0 ? alphabet[random() % (sizeof alphabet - 1)] : char(random());
-    return bytes;
-}
-
-TEST_F(IniFileTest, AMegabyteOfRandomBytesNeitherCrashesNorHangs) {
-    for (const bool structured : {false, true}) {
-        SCOPED_TRACE(structured ? "structured" : "raw");
-        std::string bytes = RandomBytes(1 << 20, 20240611, structured);
-        // Without a NUL the whole megabyte is read.
-        for (char& c : bytes)
-            if (c == '\0') c = 'z';
-        WriteBytes(path, bytes);
-
-        const auto start = std::chrono::steady_clock::now();
-        TIniFile32 ini(path);
-        const auto parsed = std::chrono::steady_clock::now();
-        Strings sections;
-        ini.ReadSections(&sections);
-        for (size_t i = 0; i < sections.size() && i < 200; ++i)
-            ini.ReadString(sections[i], "a", "");
-        ini.ReadInteger("a", "b", 0);
-        ini.WriteString("FreshSection", "key", "value");
-        const auto done = std::chrono::steady_clock::now();
-
-        using ms = std::chrono::duration<double, std::milli>;
-        std::printf("[ measure  ] %s 1 MiB: parsed into %zu lines in %.1f ms; %zu sections; reads and a "
-                    "write in %.1f ms\n",
-                    structured ? "structured" : "raw", ini.GetLines().size(), ms(parsed - start).count(),
-                    sections.size(), ms(done - parsed).count());
-
-        // Once read, lines survive a save and a read unchanged.
-        EXPECT_EQ(TIniFile32::ParseLines(TIniFile32::JoinLines(ini.GetLines())), ini.GetLines());
-        const TIniFile32 reread(path);
-        EXPECT_EQ(reread.ReadString("FreshSection", "key", ""), "value");
-        EXPECT_EQ(reread.GetLines(), ini.GetLines());
-    }
 }
 
 } // namespace

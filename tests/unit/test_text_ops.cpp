@@ -321,3 +321,29 @@ TEST_F(TextOpsTest, StrToFloat) {
 }
 
 } // namespace
+
+// A row's start and end after a handle moved, within the row's own length, never meeting.
+TEST_F(TextOpsTest, ACutStaysWithinItsFileAndKeepsAtLeastOneSecond) {
+    const struct {
+        const char* what;
+        bool startMoved;
+        int32_t duration, start, end, moved;
+        TRowCut cut;
+    } cases[] = {
+        {"start inside", true, 30, 0, 30, 23, {23, 30}},
+        {"start past a short file's end", true, 5, 0, 5, 23, {4, 5}},
+        {"start onto the end", true, 120, 10, 30, 40, {29, 30}},
+        {"start before zero", true, 30, 5, 30, -3, {0, 30}},
+        {"end inside", false, 120, 10, 120, 30, {10, 30}},
+        {"end past the file", false, 5, 0, 5, 90, {0, 5}},
+        {"end onto the start", false, 120, 10, 120, 0, {10, 11}},
+        {"end of a start beyond a short file", false, 5, 23, 5, 5, {4, 5}},
+        {"a file of one second", true, 1, 0, 1, 1, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        const TRowCut cut = c.startMoved ? CutWithStart(c.duration, c.moved, c.end)
+                                         : CutWithEnd(c.duration, c.start, c.moved);
+        EXPECT_EQ(cut, c.cut) << c.what << ": " << cut.Start << "-" << cut.End;
+        EXPECT_GT(cut.End - cut.Start, 0) << c.what;
+    }
+}

@@ -469,8 +469,10 @@ TEST_F(Batch, EachTakenRowIsMarkedAndOneNotificationNamesTheFailedFile) {
 TEST_F(Batch, CommandLineFollowsTheRowTheSettingsAndTheFilesAlreadyThere) {
     const std::string a = AddRow("a.avi", "00:01:00", "00:01:00");
     const std::string out = Out + "/";
-    // Equal times give -t 0.
-    EXPECT_EQ(CustomProc->BuildCommandLine(a), Line(a, out + "a.rm", "0", "00:01:00"));
+    // Equal times carry no length: the encoder refuses "-t 0", and the part runs to the file's end.
+    const std::string equal = Line(a, out + "a.rm", "0", "00:01:00");
+    EXPECT_EQ(CustomProc->BuildCommandLine(a),
+              equal.substr(0, equal.find(" -t 0 ")) + " \"" + out + "a.rm\"");
     EXPECT_EQ(CustomProc->CutStartText, "00:01:00");
     EXPECT_EQ(CustomProc->CutSecondsText, "0");
 
@@ -482,7 +484,7 @@ TEST_F(Batch, CommandLineFollowsTheRowTheSettingsAndTheFilesAlreadyThere) {
     Main.dxTreeSourceFileInfo->topLevelItem(0)->setText(5, "00:00:30");
     EXPECT_EQ(CustomProc->BuildCommandLine(a), Encoder + " -y -i \"" + a +
                                                    "\" -acodec aac -vn -ab 128 -vol 200 -ac 2 -ar 44100 -ss "
-                                                   "00:01:00 -t -30 \"" +
+                                                   "00:01:00 \"" +
                                                    out + "a_1.mp3\"");
     EXPECT_EQ(CommonLib->ConvertParams.OutputExt, ".mp3");
     EXPECT_EQ(CommonLib->ConvertParams.OutputFolder, out);
@@ -496,7 +498,7 @@ TEST_F(Batch, CommandLineFollowsTheRowTheSettingsAndTheFilesAlreadyThere) {
 
     // Two rows differing only in letter case are two files: each converts with its own cut.
     const std::string upper = AddRow("A.avi", "00:00:02", "00:00:09");
-    EXPECT_NE(CustomProc->BuildCommandLine(a).find(" -ss 00:01:00 -t -30 "), std::string::npos);
+    EXPECT_NE(CustomProc->BuildCommandLine(a).find(" -ss 00:01:00 \""), std::string::npos);
     EXPECT_NE(CustomProc->BuildCommandLine(upper).find(" -ss 00:00:02 -t 7 "), std::string::npos);
 }
 
@@ -509,10 +511,9 @@ TEST_F(Batch, ChosenUserProfileDecidesTheOptionsWhateverTheCombosShow) {
     Options.cbbVideoSize->setCurrentIndex(2);
     Options.cbbAspectratio->setCurrentIndex(0);
     const std::string line = CustomProc->BuildCommandLine(a);
-    EXPECT_NE(line.find(" -vcodec rv20 -b 1000 -s 160x112 -r 15 -aspect " +
-                        Options.cbbAspectratio->itemText(0).toStdString() +
-                        " -ab 192 -vol 200 -ac 1 -ar 22050 "),
-              std::string::npos)
+    EXPECT_NE(
+        line.find(" -vcodec rv20 -b 1000 -s 160x112 -r 15 -aspect 4:3 -ab 192 -vol 200 -ac 1 -ar 22050 "),
+        std::string::npos)
         << line;
     EXPECT_EQ(Options.cbbVideoSize->currentIndex(), 0);
 }
@@ -541,4 +542,26 @@ TEST_F(Batch, ErrorInsideTheBatchGivesTheWindowsBackBeforeTheErrorReport) {
     Main.dxTreeSourceFileInfo->topLevelItem(0)->setText(4, "00:00:00");
     Convert();
     EXPECT_EQ(RunArguments().size(), 1u);
+}
+
+// With a blank in the application folder's path, the line's unquoted program path could also be read as a
+// shorter program followed by arguments. The batch names its own encoder to the runner, so that exactly
+// that file runs, even with a program where the shorter reading points.
+TEST_F(Batch, OurEncoderRunsWhenTheApplicationFolderHoldsABlank) {
+    const std::string folder = App.Path + "my apps/";
+    std::filesystem::create_directories(folder);
+    CommonLib->ExeFolder = folder;
+    Encoder = InstallStub(folder, CommonLib->EncoderName);
+    const std::string decoy = App.Path + "my", decoyRan = App.Path + "decoy-ran";
+    std::ofstream(decoy) << "#!/bin/sh\necho \"$@\" >>'" << decoyRan << "'\n";
+    std::filesystem::permissions(decoy, std::filesystem::perms::owner_all);
+    const std::string a = AddRow("a.avi");
+
+    Convert();
+
+    EXPECT_FALSE(std::filesystem::exists(decoyRan)) << ReadFile(decoyRan);
+    ASSERT_EQ(RunArguments().size(), 1u);
+    EXPECT_EQ(RunArguments()[0].front(), "-y");
+    EXPECT_TRUE(std::filesystem::exists(Out + "/a.rm"));
+    EXPECT_EQ(LogMessages(App.Log())[1], "parameter: " + Line(a, Out + "/a.rm"));
 }

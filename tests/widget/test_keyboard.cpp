@@ -201,3 +201,19 @@ TEST_F(Keyboard, EscapeInTheProgressWindowIsStopWithItsQuestion) {
     EXPECT_TRUE(Form->isEnabled());
     CustomProc->StopRequested = false;
 }
+
+TEST_F(Keyboard, TheKeyboardStartsWhereWorkBeginsAndComesBackThereAfterABatch) {
+    // An empty list: adding files is the first thing to do.
+    EXPECT_EQ(QApplication::focusWidget(), Form->btnOpenFile);
+
+    // A batch disables the window and gives it back; the keyboard then starts in the list again.
+    AddRow("/v/a.avi");
+    for (const bool withRows : {true, false}) {
+        SCOPED_TRACE(withRows ? "rows listed" : "list emptied");
+        if (!withRows) List->clear();
+        Form->btnConvert->setFocus(Qt::TabFocusReason);
+        Form->setEnabled(false);
+        Form->setEnabled(true);
+        EXPECT_EQ(QApplication::focusWidget(), withRows ? static_cast<QWidget*>(List) : Form->btnOpenFile);
+    }
+}

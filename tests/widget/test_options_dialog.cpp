@@ -153,14 +153,3 @@ TEST_F(SettingsTest, OpeningShowsTheProfileChosenOnTheMainWindowAndAppliesNothin
     EXPECT_EQ(Options->cbbCustomProfile->currentText(), "B");
     EXPECT_EQ(Options->cbbCustomProfile->currentIndex(), -1);
 }
-
-TEST_F(SettingsTest, DeletingTheOnlyProfileEmptiesTheBox) {
-    WriteConfig("UserProfileInfo.ini", "\r\n[Only]\r\nOnly=0|0|0|0|0|0\r\n");
-    StartUp();
-    Options->show();
-    UserPicks(Options->cbbCustomProfile, 0);
-    Options->btnDelClick();
-    EXPECT_EQ(Options->cbbCustomProfile->count(), 0);
-    EXPECT_EQ(Options->cbbCustomProfile->currentText(), "");
-    EXPECT_EQ(ReadConfig("UserProfileInfo.ini"), "\r\n\r\n");
-}

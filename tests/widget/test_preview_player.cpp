@@ -227,10 +227,19 @@ TEST_F(PreviewPlayerTest, HandlePositionsBecomeStartAndEndOfTheSelectedRows) {
         int x;      // wanted left edge of the handle
         int edge;   // where it ends up
         const char* cell;
+        const char* stopAt; // the end handle's own time, also where the row's end had to stay clear
     } cases[] = {
-        {200, 1, 110, 110, "00:01:40"}, {200, 1, 2, 2, "00:00:00"},     {200, 1, 500, 217, "00:03:20"},
-        {200, 1, -40, 2, "00:00:00"},   {0, 1, 110, 110, "00:00:00"},   {200, 2, 23, 23, "00:00:00"},
-        {200, 2, 238, 238, "00:03:20"}, {200, 2, 130, 130, "00:01:40"}, {0, 2, 130, 130, "00:00:00"},
+        {200, 1, 110, 110, "00:01:40", ""},
+        {200, 1, 2, 2, "00:00:00", ""},
+        // A start at the far end stops a second before the row's end.
+        {200, 1, 500, 217, "00:03:19", ""},
+        {200, 1, -40, 2, "00:00:00", ""},
+        {0, 1, 110, 110, "00:00:00", ""},
+        // An end at the very start stays a second after the row's start.
+        {200, 2, 23, 23, "00:00:01", "00:00:00"},
+        {200, 2, 238, 238, "00:03:20", "00:03:20"},
+        {200, 2, 130, 130, "00:01:40", "00:01:40"},
+        {0, 2, 130, 130, "00:00:01", "00:00:00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.duration) + " handle " + std::to_string(c.handle) + " to " +
@@ -249,7 +258,7 @@ TEST_F(PreviewPlayerTest, HandlePositionsBecomeStartAndEndOfTheSelectedRows) {
             Form->Panel1->DragSplitter2To(c.x);
             EXPECT_EQ(Form->Panel1->L2(), c.edge);
             EXPECT_EQ(CellOf(0, TSourceTreeList::colEndTime), c.cell);
-            EXPECT_EQ(StopAtTime, c.cell);
+            EXPECT_EQ(StopAtTime, c.stopAt);
         }
         EXPECT_EQ(CellOf(1, TSourceTreeList::colStartTime), "00:00:00");
         EXPECT_EQ(CellOf(1, TSourceTreeList::colEndTime), "00:03:20");

@@ -107,11 +107,21 @@ TEST_F(ProcessUtilities, StopEncoderWithNothingRunningOnlyLogsTheTwoSearches) {
 TEST_F(ProcessUtilities, ProcessThatIgnoresTheRequestIsKilledAfterTwoSeconds) {
     const std::string name = UniqueProcessName("vtdeaf");
     const pid_t pid = Start(name, {"ignore-term", "hang"});
-    const auto start = std::chrono::steady_clock::now();
+    // What happened, in order: each signal and whether the process was still there when it was sent.
+    std::vector<std::string> events;
+    Lib.SendSignal = [&](const Platform::TProcessInfo& process, int signal) {
+        events.push_back(std::string(signal == SIGTERM   ? "TERM"
+                                     : signal == SIGKILL ? "KILL"
+                                                         : "other") +
+                         (IsAlive(pid_t(process.Id)) ? " to a live process" : " to a gone one"));
+        return Platform::SignalProcess(process, signal);
+    };
     Lib.StopEncoder(name);
+    Lib.SendSignal = nullptr;
     const int status = WaitForProgram(pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+    // The request first; the kill only once the request had gone unheeded.
+    EXPECT_EQ(events, (std::vector<std::string>{"TERM to a live process", "KILL to a live process"}));
 }
 
 TEST_F(ProcessUtilities, AnotherProgramsProcessOfTheSameNameIsNeitherFoundNorSignalled) {

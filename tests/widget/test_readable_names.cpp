@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <cmath>
+
 using namespace fixtures;
 
 namespace {
@@ -38,6 +40,22 @@ TEST_F(ReadableNames, TheFileCellGivesWayInTheMiddleAndShowsTheWholePathAsItsToo
     QToolTip::hideText();
     // The text of the row, its key, is the path alone.
     EXPECT_EQ(CellOf(0, TSourceTreeList::colFileName), path);
+}
+
+TEST_F(ReadableNames, RowsAreTallEnoughForDescendersAndForAMarkFromTheStart) {
+    Form->show();
+    QTreeWidgetItem* row = AddRow("/v/clip_mp4.mp4");
+    QApplication::processEvents();
+    const int height = List->visualItemRect(row).height();
+    // The underscore and the tail of a "q" sit below the line, above the grid line under the row.
+    EXPECT_GE(height, List->fontMetrics().height() + 3);
+    // The first mark does not make the rows jump.
+    TSourceTreeList::SetMark(row, TFileOutcome::Done, "Done");
+    AddRow("/v/long_clip_q.mp4");
+    List->doItemsLayout();
+    QApplication::processEvents();
+    EXPECT_EQ(List->visualItemRect(row).height(), height);
+    EXPECT_EQ(List->visualItemRect(List->Row(1)).height(), height);
 }
 
 TEST_F(ReadableNames, EveryColumnCaptionShowsWholeAtTheDefaultWidths) {
@@ -85,28 +103,52 @@ TEST_F(ReadableNames, ListsOpenWideEnoughForTheirItemsAndACutChoiceShowsWholeAsT
     options.hide();
 }
 
-TEST(ElidedPath, TheFolderGivesWayAndTheFileNameStaysWhole) {
+// At every width a shortened path is "…/" and whole folder names from the file's end: as many as fit.
+TEST(ElidedPath, WholeFolderNamesFromTheEndBehindTheMark) {
     const QFont font = QApplication::font();
-    const QFontMetrics m(font);
-    const QString path = QStringLiteral("/home/user/Videos/Holidays 2026/beach-holiday-clip.mp4");
-    const QString name = QStringLiteral("beach-holiday-clip.mp4");
-    EXPECT_EQ(ElidedPath(path, font, m.horizontalAdvance(path) + 1), path);
-    for (const int room : {m.horizontalAdvance(path) - 1, m.horizontalAdvance(name) + m.horizontalAdvance("/ho\u2026/")}) {
-        const QString shown = ElidedPath(path, font, room);
-        EXPECT_TRUE(shown.endsWith(QStringLiteral("/") + name)) << shown.toStdString();
-        EXPECT_TRUE(shown.startsWith(QStringLiteral("/"))) << shown.toStdString();
-        EXPECT_TRUE(shown.contains(QChar(0x2026)));
-        EXPECT_LE(m.horizontalAdvance(shown), room);
+    const QFontMetricsF exact(font);
+    const QString mark = QStringLiteral("\u2026/");
+    for (const QString& path : {QStringLiteral("/tmp/media/clip_mp4.mp4"),
+                                QStringLiteral("/home/user/Videos/Holidays 2026/beach-holiday-clip.mp4"),
+                                QStringLiteral("/home/user/Vidéos/été 2026/Wasserfall am Morgen.mkv")}) {
+        const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        // The endings a user may be shown, shortest first: the name, then one more folder at a time.
+        QStringList endings;
+        for (qsizetype at = path.lastIndexOf(QLatin1Char('/')); at > 0;
+             at = path.lastIndexOf(QLatin1Char('/'), at - 1))
+            endings << path.mid(at + 1);
+        for (int room = int(std::ceil(exact.horizontalAdvance(mark + name)));
+             room <= exact.horizontalAdvance(path) + 1; ++room) {
+            const QString shown = ElidedPath(path, font, room);
+            SCOPED_TRACE(room);
+            EXPECT_LE(exact.horizontalAdvance(shown), room) << shown.toStdString();
+            if (exact.horizontalAdvance(path) <= room) {
+                EXPECT_EQ(shown, path);
+                continue;
+            }
+            ASSERT_TRUE(shown.startsWith(mark)) << shown.toStdString();
+            const QString ending = shown.mid(mark.size());
+            const qsizetype kept = endings.indexOf(ending);
+            ASSERT_GE(kept, 0) << "a folder cut inside its name: " << shown.toStdString();
+            // The longest ending that fits.
+            if (kept + 1 < endings.size()) {
+                EXPECT_GT(exact.horizontalAdvance(mark + endings[kept + 1]), room) << shown.toStdString();
+            }
+        }
     }
-    // Rows of one folder stay apart by their names.
-    const int room = m.horizontalAdvance(name) + m.horizontalAdvance(QStringLiteral("/home/\u2026/"));
-    EXPECT_NE(ElidedPath(path, font, room),
-              ElidedPath(QStringLiteral("/home/user/Videos/Holidays 2026/lake-holiday-clip.mp4"), font, room));
-    // A name too long by itself gives way in its own middle; a bare name as well.
-    const QString tight = ElidedPath(path, font, m.horizontalAdvance(name) - 10);
-    EXPECT_TRUE(tight.startsWith(QStringLiteral("beach")));
-    EXPECT_TRUE(tight.endsWith(QStringLiteral(".mp4")));
-    EXPECT_EQ(ElidedPath(name, font, 1000), name);
+    const QFontMetrics m(font);
+    const QString path = QStringLiteral("/tmp/media/clip_mp4.mp4");
+    EXPECT_EQ(ElidedPath(path, font, m.horizontalAdvance(QStringLiteral("\u2026/media/clip_mp4.mp4")) + 1),
+              QStringLiteral("\u2026/media/clip_mp4.mp4"));
+    // A name that fits only without any folder still says that folders were left out.
+    EXPECT_EQ(ElidedPath(path, font, m.horizontalAdvance(QStringLiteral("\u2026/clip_mp4.mp4")) + 1),
+              QStringLiteral("\u2026/clip_mp4.mp4"));
+    // A name too long by itself gives way in its own middle, still behind the mark; a bare name as well.
+    const QString tight = ElidedPath(path, font, m.horizontalAdvance(QStringLiteral("clip_mp4.mp4")) - 4);
+    EXPECT_TRUE(tight.startsWith(QStringLiteral("\u2026/c"))) << tight.toStdString();
+    EXPECT_TRUE(tight.endsWith(QStringLiteral(".mp4"))) << tight.toStdString();
+    EXPECT_EQ(ElidedPath(QStringLiteral("clip_mp4.mp4"), font, 1000), QStringLiteral("clip_mp4.mp4"));
+    EXPECT_FALSE(ElidedPath(QStringLiteral("clip_mp4.mp4"), font, 30).contains(QLatin1Char('/')));
 }
 
 TEST(ElidedPath, EveryWidthGivesOneEllipsisAndFits) {

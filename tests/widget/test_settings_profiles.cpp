@@ -214,6 +214,39 @@ TEST_F(SettingsTest, MalformedStoredValues) {
     EXPECT_EQ(CommonLib->ReadConfigValue("UserProfileInfo.ini", "Cleared"), "-1|0|-1|0|0|0");
 }
 
+// A list without a selection (a profile naming an item beyond it) gives its operation's own fixed text,
+// not the list's default item.
+TEST_F(SettingsTest, EveryOptionWithoutASelectionGivesItsFixedFallbackText) {
+    StartUp();
+    using Operation = std::string (TCommonLib::*)(const QComboBox*, int) const;
+    const struct {
+        QComboBox* combo;
+        Operation operation;
+        const char* fallback;
+    } cases[] = {
+        {Options->cbbVideoSize, &TCommonLib::VideoSizeArgument, " -s 320x240"},
+        {Options->cbbVideoBitrate, &TCommonLib::VideoBitrateArgument, " -b 512"},
+        {Options->cbbFramerate, &TCommonLib::FrameRateArgument, " -r 25"},
+        {Options->cbbAspectratio, &TCommonLib::AspectArgument, " -aspect 4:3"},
+        {Options->cbbAudioBitrate, &TCommonLib::AudioBitrateArgument, " -ab 64"},
+        {Options->cbbAudioSample, &TCommonLib::SampleRateArgument, " -ar 44100"},
+        {Options->cbbAudioVolumeGain, &TCommonLib::VolumeArgument, " "},
+        {Options->cbbAudioChannels, &TCommonLib::AudioChannelsArgument, " -ac 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.combo->objectName().toStdString());
+        ASSERT_GT(c.combo->count(), 0);
+        c.combo->setCurrentIndex(-1);
+        EXPECT_EQ((CommonLib->*c.operation)(c.combo, c.combo->currentIndex()), c.fallback);
+        EXPECT_EQ((CommonLib->*c.operation)(c.combo, c.combo->count()), c.fallback);
+        // With an item chosen the item's text stands behind the prefix instead.
+        bool itemsShow = false;
+        for (int i = 0; i < c.combo->count(); ++i)
+            itemsShow = itemsShow || (CommonLib->*c.operation)(c.combo, i) != c.fallback;
+        EXPECT_TRUE(itemsShow);
+    }
+}
+
 TEST_F(SettingsTest, AMissingConfigFolderStoresNothingAndAsksNothing) {
     StartUp();
     ASSERT_TRUE(QDir(QString::fromStdString(Folder + "Config")).removeRecursively());

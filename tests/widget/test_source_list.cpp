@@ -235,7 +235,7 @@ TEST_F(SourceListTest, NoCellEverOpensAnEditor) {
     EXPECT_EQ(CellOf(0, TSourceTreeList::colFileName), "/v/a.avi");
 }
 
-TEST_F(SourceListTest, StartAndEndWriteTheSelectedRowsAndANegativeCutShowsAsZero) {
+TEST_F(SourceListTest, StartAndEndWriteTheSelectedRowsAndNeverPassEachOther) {
     AddRow("/v/a.avi", "00:02:00", "00:00:10");
     AddRow("/v/b.avi", "00:02:00", "00:00:10");
     List->Row(0)->setSelected(true);
@@ -243,13 +243,37 @@ TEST_F(SourceListTest, StartAndEndWriteTheSelectedRowsAndANegativeCutShowsAsZero
     CommonLib->SetSelectedEnd(List, 30);
     EXPECT_EQ(CellOf(0, TSourceTreeList::colEndTime), "00:00:30");
     EXPECT_EQ(CellOf(0, TSourceTreeList::colCutTime), "00:00:20");
+    // A start moved onto or past the end stops a second before it.
     CommonLib->SetSelectedStart(List, 40);
-    EXPECT_EQ(CellOf(0, TSourceTreeList::colStartTime), "00:00:40");
-    EXPECT_EQ(CellOf(0, TSourceTreeList::colCutTime), "00:00:00");
-    EXPECT_EQ(CustomProc->GetCutSeconds("/v/a.avi"), -10);
+    EXPECT_EQ(CellOf(0, TSourceTreeList::colStartTime), "00:00:29");
+    EXPECT_EQ(CellOf(0, TSourceTreeList::colCutTime), "00:00:01");
+    EXPECT_EQ(CustomProc->GetCutSeconds("/v/a.avi"), 1);
     // The unselected row is untouched.
     EXPECT_EQ(CellOf(1, TSourceTreeList::colEndTime), "00:02:00");
     EXPECT_EQ(CellOf(1, TSourceTreeList::colCutTime), "00:02:00");
+}
+
+TEST_F(SourceListTest, RowsOfDifferentLengthsSetAtOnceEachStayWithinTheirOwnLength) {
+    AddRow("/v/short.avi", "00:00:05");
+    AddRow("/v/long.avi", "00:00:30");
+    for (int i = 0; i < 2; ++i)
+        List->Row(i)->setSelected(true);
+
+    CommonLib->SetSelectedStart(List, 23);
+    EXPECT_EQ(CellOf(0, TSourceTreeList::colStartTime), "00:00:04");
+    EXPECT_EQ(CellOf(0, TSourceTreeList::colEndTime), "00:00:05");
+    EXPECT_EQ(CellOf(0, TSourceTreeList::colCutTime), "00:00:01");
+    EXPECT_EQ(CellOf(1, TSourceTreeList::colStartTime), "00:00:23");
+    EXPECT_EQ(CellOf(1, TSourceTreeList::colCutTime), "00:00:07");
+
+    CommonLib->SetSelectedEnd(List, 28);
+    EXPECT_EQ(CellOf(0, TSourceTreeList::colEndTime), "00:00:05");
+    EXPECT_EQ(CellOf(1, TSourceTreeList::colEndTime), "00:00:28");
+    CommonLib->SetSelectedEnd(List, 0);
+    EXPECT_EQ(CellOf(0, TSourceTreeList::colEndTime), "00:00:05");
+    EXPECT_EQ(CellOf(1, TSourceTreeList::colEndTime), "00:00:24");
+    for (const char* file : {"/v/short.avi", "/v/long.avi"})
+        EXPECT_GT(CustomProc->GetCutSeconds(file), 0) << file;
 }
 
 TEST_F(SourceListTest, CutLengthOfARowHeedsLetterCaseAndEachRowShowsItsOwn) {

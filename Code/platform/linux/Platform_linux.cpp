@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -245,6 +246,26 @@ bool LowerPriority(pid_t pid) {
 
 void TrimMemory() {
     ::malloc_trim(0);
+}
+
+namespace {
+
+// An address no bus library can connect to, and none will start a daemon for.
+constexpr const char* kNoSessionBus = "disabled:";
+
+} // namespace
+
+bool HasSessionBus() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return std::strcmp(address, kNoSessionBus) != 0;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat info {};
+    return runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &info) == 0 &&
+           S_ISSOCK(info.st_mode);
+}
+
+void KeepWithoutSessionBus() {
+    if (!HasSessionBus()) ::setenv("DBUS_SESSION_BUS_ADDRESS", kNoSessionBus, 1);
 }
 
 } // namespace Platform
