@@ -5,12 +5,14 @@
 #include "ComboFit.h"
 #include "CompanionApi.h"
 #include "CompanionLibrary.h"
+#include "DataFolders.h"
 #include "FlashForm.h"
 #include "IniFiles32.h"
 #include "RzBmpButton.h"
 #include "RzFormShape.h"
 #include "ShellActions.h"
 #include "SkinPictures.h"
+#include "SourceListKeeper.h"
 #include "SourceTreeList.h"
 #include "TrimBar.h"
 #include "UnitCustomProc.h"
@@ -79,6 +81,8 @@ TFrmMainForm::TFrmMainForm(QWidget* parent) : QWidget(parent) {
 }
 
 TFrmMainForm::~TFrmMainForm() {
+    // The keeper goes before the list: the list taken down with the window is no change to keep.
+    SourceKeeper.reset();
     if (FrmMainForm == this) FrmMainForm = nullptr;
 }
 
@@ -186,6 +190,11 @@ void TFrmMainForm::showEvent(QShowEvent* event) {
         } catch (const std::exception& error) {
             ShowErrorReport(error);
         }
+        // Asked once the window is on the screen, over it.
+        if (SourceKeeper && !SourceKeeper->Orphans().empty())
+            QTimer::singleShot(0, this, [this] {
+                if (SourceKeeper) SourceKeeper->OfferRecovery(this);
+            });
     }
 }
 
@@ -215,6 +224,7 @@ void TFrmMainForm::closeEvent(QCloseEvent* event) {
 bool TFrmMainForm::StartupChecks = false;
 bool TFrmMainForm::StartupSplash = false;
 std::vector<std::string> TFrmMainForm::StartupFiles;
+bool TFrmMainForm::KeepSourceList = false;
 
 namespace {
 
@@ -299,6 +309,9 @@ void TFrmMainForm::FormCreate() {
     ApplySkin(this);
     edtOutputFolder->setText(DefaultOutputFolder());
     if (StartupChecks) CheckCompanionLibraries();
+    if (KeepSourceList && !TerminateRequested)
+        SourceKeeper = std::make_unique<TSourceListKeeper>(
+            dxTreeSourceFileInfo, DataFoldersFor(TAppFunc().GetAppDir()).Log, QCoreApplication::applicationPid());
     tmrClearMemory->start();
 }
 
@@ -347,6 +360,7 @@ TFrmMainForm* MainForm() {
 }
 
 void TFrmMainForm::FormClose() {
+    if (SourceKeeper) SourceKeeper->Close();
     if (CustomProc) CustomProc->StopVideo();
     // The program ends with its main window, whatever other window is still open.
     for (QWidget* window : QApplication::topLevelWidgets())

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ class TRzBmpButton;
 class TMediaGraph;
 class TOpenDialog;
 class TPositionBar;
+class TSourceListKeeper;
 
 class TFrmMainForm : public QWidget {
     Q_OBJECT
@@ -72,6 +74,7 @@ class TFrmMainForm : public QWidget {
     TRzBmpButton* btnConvert = nullptr;
 
     QTimer* tmrClearMemory = nullptr;
+    std::unique_ptr<TSourceListKeeper> SourceKeeper;
 
     // --- Window and start-up handlers ---
     // The skin: background picture, window outline, moving by the background.
@@ -82,6 +85,7 @@ class TFrmMainForm : public QWidget {
     static bool StartupSplash; // the splash in FormShow
     // Files named on the command line, added as the Add button adds them once the window has opened.
     static std::vector<std::string> StartupFiles;
+    static bool KeepSourceList; // the source list kept on disk and offered back after an unclean end
     // Set by CheckCompanionLibraries when a library is missing: the program is to end.
     bool TerminateRequested = false;
     // Ends the application's message loop when the main window has closed; the program entry sets it.

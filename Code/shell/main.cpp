@@ -49,6 +49,7 @@ int main(int argc, char* argv[]) {
         TFrmMainForm::StartupFiles.push_back(FullPathFromHere(file, here));
     TFrmMainForm::StartupChecks = true;
     TFrmMainForm::StartupSplash = true;
+    TFrmMainForm::KeepSourceList = true;
     TFrmMainForm::EndApplication = [] { QCoreApplication::quit(); };
     TFrmMainForm mainForm;
     // A missing companion library has been reported: end without showing anything more.

@@ -201,6 +201,10 @@ TFileOutcome TSourceTreeList::MarkOf(const QTreeWidgetItem* row) {
     return TFileOutcome(row->data(colFileName, kOutcomeRole).toInt());
 }
 
+QString TSourceTreeList::MarkText(const QTreeWidgetItem* row) {
+    return row->data(colFileName, kOutcomeTextRole).toString();
+}
+
 QString TSourceTreeList::CellToolTip(const QTreeWidgetItem* row, int column) {
     if (column != colFileName) return row->toolTip(column);
     QString tip = row->text(colFileName);

@@ -48,6 +48,7 @@ class TSourceTreeList : public QTreeWidget {
     static void ClearMark(QTreeWidgetItem* row);
     static bool HasMark(const QTreeWidgetItem* row);
     static TFileOutcome MarkOf(const QTreeWidgetItem* row);
+    static QString MarkText(const QTreeWidgetItem* row);
     // The tooltip of a cell: the file cell gives the whole path and, after a batch, what happened to it.
     static QString CellToolTip(const QTreeWidgetItem* row, int column);
 

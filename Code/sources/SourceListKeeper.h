@@ -1,0 +1,58 @@
+// TSourceListKeeper: keeps the source list on disk as it changes (rows added, removed or cleared, cells
+// set, marks set, rows moved), and at start-up offers back the lists that ended instances left unclosed.
+// It watches the list's own model, so whatever changes the list is kept, whoever does it.
+#pragma once
+
+#include "SourceListStore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+class TSourceTreeList;
+
+class TSourceListKeeper : public QObject {
+    Q_OBJECT
+  public:
+    // The list's file goes in folder (the folder of the log); pid names it.
+    TSourceListKeeper(TSourceTreeList* list, const std::string& folder, int64_t pid);
+    ~TSourceListKeeper() override;
+
+    // The unclosed lists found at start-up, newest first, not yet answered.
+    const std::vector<TOrphanList>& Orphans() const { return Left; }
+    // Asks about each of them in turn: Yes puts its rows back (the files that have gone are named in one
+    // message), No discards it.
+    void OfferRecovery(QWidget* parent);
+    // A clean end: the list is written as closed and this instance's lock goes.
+    void Close();
+    // Writes the list as it is now and returns when it is on the disk.
+    void SaveNow();
+    // The file this instance keeps its list in; empty when the folder cannot hold it.
+    std::string Path() const;
+
+    // The one keeper of the program, if the program keeps its list.
+    static TSourceListKeeper* Current();
+
+    static TSavedList SnapshotOf(const TSourceTreeList* list);
+    // Appends the saved rows whose files still exist and are not listed yet; returns the paths left out
+    // because their files have gone.
+    static QStringList RestoreRows(TSourceTreeList* list, const TSavedList& saved);
+    static QString RestoreQuestion(const TSavedList& saved);
+    static QString MissingFilesText(const QStringList& paths);
+
+  private:
+    void Changed();
+
+    QPointer<TSourceTreeList> List;
+    TSourceListFolder Folder;
+    std::vector<TOrphanList> Left;
+    std::unique_ptr<TSourceListWriter> Writer;
+    QTimer Coalesce;
+    bool Closed = false;
+};

@@ -1,0 +1,394 @@
+#include "SourceListStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const FormatName = "vantorel source list";
+// Far above any real list (a row takes a few hundred bytes); a larger file is not read into memory.
+constexpr off_t MaxFileBytes = 64 * 1024 * 1024;
+const char* const Marks[] = {"done", "failed", "stopped"};
+const char* const StemPrefix = "sources-";
+
+std::string ErrorText(int error) {
+    return std::strerror(error);
+}
+
+TSavedListRead Problem(const std::string& text) {
+    return {std::nullopt, text};
+}
+
+bool IsTimeText(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^[0-9]{2,9}:[0-5][0-9]:[0-5][0-9]$"));
+    return pattern.match(text).hasMatch();
+}
+
+std::optional<TSavedRow> RowOf(const QJsonValue& value) {
+    const QJsonObject object = value.toObject();
+    const QJsonArray cells = object.value(QStringLiteral("cells")).toArray();
+    if (!value.isObject() || cells.size() != 7) return std::nullopt;
+    TSavedRow row;
+    for (int i = 0; i < 7; ++i) {
+        if (!cells[i].isString()) return std::nullopt;
+        row.Cells[size_t(i)] = cells[i].toString();
+    }
+    if (row.Cells[1].isEmpty()) return std::nullopt;
+    for (int i = 3; i < 7; ++i)
+        if (!IsTimeText(row.Cells[size_t(i)])) return std::nullopt;
+    const QJsonValue mark = object.value(QStringLiteral("mark"));
+    const QJsonValue markText = object.value(QStringLiteral("markText"));
+    if (!mark.isUndefined()) {
+        row.Mark = mark.toString();
+        if (std::none_of(std::begin(Marks), std::end(Marks),
+                         [&](const char* known) { return row.Mark == QLatin1String(known); }))
+            return std::nullopt;
+    }
+    if (!markText.isUndefined()) {
+        if (!markText.isString()) return std::nullopt;
+        row.MarkText = markText.toString();
+    }
+    return row;
+}
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+} // namespace
+
+QByteArray SourceListBytes(const TSavedList& list) {
+    QJsonArray rows;
+    for (const TSavedRow& row : list.Rows) {
+        QJsonArray cells;
+        for (const QString& cell : row.Cells)
+            cells.append(cell);
+        QJsonObject object{{QStringLiteral("cells"), cells}};
+        if (!row.Mark.isEmpty()) {
+            object.insert(QStringLiteral("mark"), row.Mark);
+            object.insert(QStringLiteral("markText"), row.MarkText);
+        }
+        rows.append(object);
+    }
+    const QJsonObject document{{QStringLiteral("format"), QString::fromLatin1(FormatName)},
+                               {QStringLiteral("version"), SourceListVersion},
+                               {QStringLiteral("closed"), list.Closed},
+                               {QStringLiteral("rows"), rows}};
+    return QJsonDocument(document).toJson(QJsonDocument::Indented);
+}
+
+TSavedListRead ParseSourceList(const QByteArray& bytes) {
+    if (bytes.trimmed().isEmpty()) return Problem("it is empty");
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        // A parse that runs off the end is a file cut short; anything else is damage inside it.
+        if (error.offset >= bytes.trimmed().size()) return Problem("it is cut short");
+        return Problem("it is damaged: " + error.errorString().toStdString() + " at byte " +
+                       std::to_string(error.offset));
+    }
+    const QJsonObject object = document.object();
+    if (!document.isObject() ||
+        object.value(QStringLiteral("format")).toString() != QLatin1String(FormatName))
+        return Problem("it is not a source list");
+    const QJsonValue version = object.value(QStringLiteral("version"));
+    if (!version.isDouble()) return Problem("it is damaged: no format version");
+    if (version.toDouble() != SourceListVersion)
+        return Problem("it was written by another version (format " +
+                       QString::number(version.toDouble()).toStdString() + ")");
+    const QJsonValue closed = object.value(QStringLiteral("closed"));
+    const QJsonValue rows = object.value(QStringLiteral("rows"));
+    if (!closed.isBool() || !rows.isArray()) return Problem("it is damaged: no rows");
+    TSavedList list;
+    list.Closed = closed.toBool();
+    const QJsonArray array = rows.toArray();
+    list.Rows.reserve(size_t(array.size()));
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        std::optional<TSavedRow> row = RowOf(array[i]);
+        if (!row) return Problem("it is damaged: row " + std::to_string(i + 1));
+        list.Rows.push_back(std::move(*row));
+    }
+    return {std::move(list), {}};
+}
+
+TSavedListRead ReadSourceListFile(const std::string& path) {
+    // Not blocking: a FIFO put in the file's place must not hold the start-up up.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return Problem("cannot read it: " + ErrorText(errno));
+    struct stat info {};
+    std::string problem;
+    if (::fstat(fd, &info) != 0)
+        problem = "cannot read it: " + ErrorText(errno);
+    else if (S_ISDIR(info.st_mode))
+        problem = "it is a folder";
+    else if (!S_ISREG(info.st_mode))
+        problem = "it is not a regular file";
+    else if (info.st_size > MaxFileBytes)
+        problem = "it is too large";
+    QByteArray bytes;
+    if (problem.empty()) {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) problem = "cannot read it: " + ErrorText(errno);
+            if (n <= 0) break;
+            bytes.append(buffer, n);
+            if (bytes.size() > MaxFileBytes) {
+                problem = "it is too large";
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    if (!problem.empty()) return Problem(problem);
+    return ParseSourceList(bytes);
+}
+
+int RowsNotConverted(const TSavedList& list) {
+    return int(std::count_if(list.Rows.begin(), list.Rows.end(),
+                             [](const TSavedRow& row) { return row.Mark != QLatin1String("done"); }));
+}
+
+std::string WriteFileAtomically(const std::string& path, const QByteArray& bytes) {
+    const std::string temporary = path + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return "cannot create " + temporary + ": " + ErrorText(errno);
+    std::string failure;
+    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0)
+        failure = "cannot write " + temporary + ": " + ErrorText(errno);
+    if (::close(fd) != 0 && failure.empty()) failure = "cannot write " + temporary + ": " + ErrorText(errno);
+    if (failure.empty() && ::rename(temporary.c_str(), path.c_str()) != 0)
+        failure = "cannot rename " + temporary + ": " + ErrorText(errno);
+    if (!failure.empty()) {
+        ::unlink(temporary.c_str());
+        return failure;
+    }
+    // The rename itself reaches the disk only with the folder.
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+// --- TFileLock ---
+
+TFileLock::~TFileLock() {
+    Release(false);
+}
+
+bool TFileLock::TryLock(const std::string& path, std::string* problem) {
+    Release(false);
+    // Not inherited by the encoder: a child still running after this process was killed must not keep
+    // the list looking alive.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    std::string failure;
+    struct stat info {};
+    if (fd < 0)
+        failure = "cannot open " + path + ": " + ErrorText(errno);
+    else if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        failure = path + " is not a regular file";
+    else if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        Fd = fd;
+        Path = path;
+        return true;
+    } else if (errno != EWOULDBLOCK) {
+        failure = "cannot lock " + path + ": " + ErrorText(errno);
+    }
+    if (fd >= 0) ::close(fd);
+    if (problem) *problem = failure;
+    return false;
+}
+
+void TFileLock::Release(bool removeFile) {
+    if (Fd < 0) return;
+    if (removeFile) ::unlink(Path.c_str());
+    ::close(Fd);
+    Fd = -1;
+    Path.clear();
+}
+
+// --- TSourceListFolder ---
+
+TSourceListFolder::TSourceListFolder(std::string folder, int64_t pid, TStoreLog log)
+    : Folder(std::move(folder)), Pid(pid), Log(std::move(log)) {
+    if (!Folder.empty() && Folder.back() != '/') Folder += '/';
+}
+
+TSourceListFolder::~TSourceListFolder() = default;
+
+std::vector<TOrphanList> TSourceListFolder::ClaimOrphans() {
+    std::set<std::string> stems;
+    if (DIR* dir = ::opendir(Folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.rfind(StemPrefix, 0) != 0) continue;
+            for (const char* suffix : {".json", ".lock", ".json.tmp"}) {
+                const size_t length = std::strlen(suffix);
+                if (name.size() > length && name.compare(name.size() - length, length, suffix) == 0) {
+                    stems.insert(name.substr(0, name.size() - length));
+                    break;
+                }
+            }
+        }
+        ::closedir(dir);
+    }
+
+    std::vector<TOrphanList> orphans;
+    for (const std::string& stem : stems) {
+        const std::string path = Folder + stem + ".json";
+        auto lock = std::make_unique<TFileLock>();
+        std::string problem;
+        if (!lock->TryLock(Folder + stem + ".lock", &problem)) {
+            // Held: a running instance's list, none of this one's business.
+            if (!problem.empty() && Exists(path))
+                Log("Saved source list ignored (" + problem + ") ->" + path);
+            continue;
+        }
+        // Its owner has gone: a write it left half done is of no use.
+        ::unlink((path + ".tmp").c_str());
+        if (!Exists(path)) {
+            lock->Release(true);
+            continue;
+        }
+        TSavedListRead read = ReadSourceListFile(path);
+        if (!read.List) {
+            Log("Saved source list ignored (" + read.Problem + ") ->" + path);
+            continue;
+        }
+        if (read.List->Closed || read.List->Rows.empty()) {
+            ::unlink(path.c_str());
+            lock->Release(true);
+            continue;
+        }
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        TOrphanList orphan{path, std::move(*read.List),
+                           int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, std::move(lock)};
+        Claimed.push_back(stem);
+        orphans.push_back(std::move(orphan));
+    }
+    std::stable_sort(orphans.begin(), orphans.end(),
+                     [](const TOrphanList& a, const TOrphanList& b) { return a.SavedAtNs > b.SavedAtNs; });
+    return orphans;
+}
+
+bool TSourceListFolder::TakeOwnFile() {
+    for (int n = 0; n < 100; ++n) {
+        const std::string stem =
+            StemPrefix + std::to_string(Pid) + (n == 0 ? std::string() : "-" + std::to_string(n));
+        // A name still to be offered, or a file left as it was because it could not be used, is not ours.
+        if (std::find(Claimed.begin(), Claimed.end(), stem) != Claimed.end()) continue;
+        if (Exists(Folder + stem + ".json")) continue;
+        std::string problem;
+        if (OwnLock.TryLock(Folder + stem + ".lock", &problem)) {
+            Own = Folder + stem + ".json";
+            return true;
+        }
+        if (!problem.empty()) {
+            Log("Source list not kept (" + problem + ")");
+            return false;
+        }
+    }
+    Log("Source list not kept (no free name in " + Folder + ")");
+    return false;
+}
+
+void TSourceListFolder::ReleaseOwnFile() {
+    OwnLock.Release(true);
+}
+
+void TSourceListFolder::Discard(TOrphanList& orphan) {
+    ::unlink(orphan.Path.c_str());
+    if (orphan.Lock) orphan.Lock->Release(true);
+}
+
+// --- TSourceListWriter ---
+
+TSourceListWriter::TSourceListWriter(std::string path, TStoreLog log)
+    : Path(std::move(path)), Log(std::move(log)), Worker([this] { Work(); }) {}
+
+TSourceListWriter::~TSourceListWriter() {
+    {
+        const std::lock_guard<std::mutex> guard(Lock);
+        Ending = true;
+    }
+    Wake.notify_all();
+    Worker.join();
+}
+
+void TSourceListWriter::Save(TSavedList list) {
+    {
+        const std::lock_guard<std::mutex> guard(Lock);
+        Pending = std::move(list);
+    }
+    Wake.notify_all();
+}
+
+void TSourceListWriter::Flush() {
+    std::unique_lock<std::mutex> guard(Lock);
+    Done.wait(guard, [this] { return !Pending && !Writing; });
+}
+
+int TSourceListWriter::Written() const {
+    const std::lock_guard<std::mutex> guard(Lock);
+    return WrittenCount;
+}
+
+void TSourceListWriter::Work() {
+    std::unique_lock<std::mutex> guard(Lock);
+    for (;;) {
+        Wake.wait(guard, [this] { return Pending || Ending; });
+        if (!Pending) break;
+        TSavedList list = std::move(*Pending);
+        Pending.reset();
+        Writing = true;
+        guard.unlock();
+        const std::string failure = WriteFileAtomically(Path, SourceListBytes(list));
+        guard.lock();
+        Writing = false;
+        if (failure.empty()) {
+            ++WrittenCount;
+            Failing = false;
+        } else if (!Failing) {
+            // Once per run of failures: a full disk must not fill the log too.
+            Failing = true;
+            guard.unlock();
+            Log("Source list not saved (" + failure + ")");
+            guard.lock();
+        }
+        Done.notify_all();
+    }
+    Done.notify_all();
+}
