@@ -36,6 +36,7 @@ QString MarkName(TFileOutcome outcome) {
     case TFileOutcome::Failed:
         return QStringLiteral("failed");
     case TFileOutcome::Stopped:
+    case TFileOutcome::NotReached: // never marked on a row; kept as not converted
         break;
     }
     return QStringLiteral("stopped");

@@ -357,7 +357,7 @@ TEST(SourceListRecovery, EveryChangeReachesTheDiskAndAKillLosesNone) {
     EXPECT_EQ(now.Rows[1].Cells[6], QStringLiteral("00:01:00"));
 
     BeginBatchReport(list);
-    ReportFileEnd(list, folder.A, TEncoderRun{false, true, false, "", ""});
+    ReportFileEnd(list, TFileResult{folder.A, TFileOutcome::Done, ""});
     now =
         savedWhen([](const TSavedList& list) { return !list.Rows.empty() && !list.Rows[0].Mark.isEmpty(); });
     EXPECT_EQ(now.Rows[0].Mark, QStringLiteral("done")) << "a file's outcome";
