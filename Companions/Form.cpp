@@ -11,7 +11,9 @@
 
 namespace {
 
-QString Text(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
+QString Text(const char* text) {
+    return text ? QString::fromUtf8(text) : QString();
+}
 
 QLabel* Line(const QString& text, QWidget* parent, const char* name) {
     auto* label = new QLabel(text, parent);
@@ -41,7 +43,8 @@ extern "C" void ShowAboutForm(void* application, TSoftInfoRecord info) {
     // The picture drawn for the About box, else the program's icon.
     QPixmap icon(Text(info.AppDir) + QStringLiteral("Pictures/imgAbout.png"));
     if (icon.isNull()) icon = QPixmap(Text(info.AppDir) + QStringLiteral("Pictures/vantorel.png"));
-    if (!icon.isNull()) picture->setPixmap(icon.scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (!icon.isNull())
+        picture->setPixmap(icon.scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     picture->setFixedWidth(88);
 
@@ -57,8 +60,10 @@ extern "C" void ShowAboutForm(void* application, TSoftInfoRecord info) {
     texts->addWidget(Line(Text(info.ExtraInfo2), &box, "lblExtraInfo2"));
     texts->addSpacing(6);
     QLabel* home = Line(Link(Text(info.HomePage), Text(info.HomePage)), &box, "lblHomePage");
-    QLabel* mail = Line(Link(QStringLiteral("mailto:") + Text(info.Email), Text(info.Email)), &box, "lblEmail");
-    for (QLabel* label : {home, mail}) label->setOpenExternalLinks(true);
+    QLabel* mail =
+        Line(Link(QStringLiteral("mailto:") + Text(info.Email), Text(info.Email)), &box, "lblEmail");
+    for (QLabel* label : {home, mail})
+        label->setOpenExternalLinks(true);
     texts->addWidget(home);
     texts->addWidget(mail);
     texts->addSpacing(6);

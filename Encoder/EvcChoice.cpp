@@ -9,7 +9,8 @@
 
 namespace evc {
 
-Choice NearestOf(int asked, const std::vector<int>& supported, const std::string& what, const std::string& unit) {
+Choice NearestOf(int asked, const std::vector<int>& supported, const std::string& what,
+                 const std::string& unit) {
     Choice c;
     c.value = asked;
     if (supported.empty()) return c;
@@ -20,19 +21,24 @@ Choice NearestOf(int asked, const std::vector<int>& supported, const std::string
         if (d < bd || (d == bd && v > best)) best = v;
     }
     if (best != asked) {
-        c.notice = what + " has no " + std::to_string(asked) + unit + "; using " + std::to_string(best) + unit;
+        c.notice =
+            what + " has no " + std::to_string(asked) + unit + "; using " + std::to_string(best) + unit;
     }
     c.value = best;
     return c;
 }
 
-std::vector<int> Ac3SampleRates() { return {32000, 44100, 48000}; }
+std::vector<int> Ac3SampleRates() {
+    return {32000, 44100, 48000};
+}
 
 std::vector<int> Ac3Kbits() {
     return {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 576, 640};
 }
 
-std::vector<int> Mp3SampleRates() { return {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000}; }
+std::vector<int> Mp3SampleRates() {
+    return {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+}
 
 std::vector<int> Mp3Kbits(int sampleRate) {
     if (sampleRate >= 32000) return {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
@@ -40,12 +46,14 @@ std::vector<int> Mp3Kbits(int sampleRate) {
 }
 
 Choice ChooseSampleRate(bool mp3, int asked) {
-    return mp3 ? NearestOf(asked, Mp3SampleRates(), "MP3", " Hz") : NearestOf(asked, Ac3SampleRates(), "AC-3", " Hz");
+    return mp3 ? NearestOf(asked, Mp3SampleRates(), "MP3", " Hz")
+               : NearestOf(asked, Ac3SampleRates(), "AC-3", " Hz");
 }
 
 Choice ChooseAudioKbits(bool mp3, int kbits, int sampleRate) {
     if (mp3) {
-        return NearestOf(kbits, Mp3Kbits(sampleRate), "MP3 at " + std::to_string(sampleRate) + " Hz", " kbit/s");
+        return NearestOf(kbits, Mp3Kbits(sampleRate), "MP3 at " + std::to_string(sampleRate) + " Hz",
+                         " kbit/s");
     }
     return NearestOf(kbits, Ac3Kbits(), "AC-3", " kbit/s");
 }

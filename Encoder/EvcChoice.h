@@ -12,7 +12,8 @@ struct Choice {
 };
 
 // The supported value nearest to `asked`; on a tie the higher one. `what` and `unit` word the notice.
-Choice NearestOf(int asked, const std::vector<int>& supported, const std::string& what, const std::string& unit);
+Choice NearestOf(int asked, const std::vector<int>& supported, const std::string& what,
+                 const std::string& unit);
 
 // AC-3 as the RealMedia writer carries it.
 std::vector<int> Ac3SampleRates();

@@ -210,8 +210,8 @@ std::vector<std::string> RemoveLeftovers(const std::string& folder) {
         struct stat st;
         // A run still writing holds the lock; a run that was killed holds nothing. Another user's leftovers
         // are theirs to remove.
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            unlinkat(dirFd, name.c_str(), 0) == 0)
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 && unlinkat(dirFd, name.c_str(), 0) == 0)
             removed.push_back(name);
         close(fd);
     }

@@ -15,7 +15,9 @@ std::string AvErrorText(int err) {
     return buf;
 }
 
-void SetLibraryMessages(bool show) { av_log_set_level(show ? AV_LOG_WARNING : AV_LOG_QUIET); }
+void SetLibraryMessages(bool show) {
+    av_log_set_level(show ? AV_LOG_WARNING : AV_LOG_QUIET);
+}
 
 namespace {
 
@@ -157,7 +159,8 @@ bool MediaInput::Finish(AVFormatContext* ctx, const char*, AVDictionary** opts, 
     if (audio_ >= 0 && !avcodec_find_decoder(ctx->streams[audio_]->codecpar->codec_id)) audio_ = -1;
     if (audio_ < 0) audio_ = -1;
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-        if (static_cast<int>(i) != video_ && static_cast<int>(i) != audio_) ctx->streams[i]->discard = AVDISCARD_ALL;
+        if (static_cast<int>(i) != video_ && static_cast<int>(i) != audio_)
+            ctx->streams[i]->discard = AVDISCARD_ALL;
     }
     return true;
 }

@@ -82,7 +82,7 @@ class MediaInput {
 };
 
 struct DecoderSettings {
-    int threads = 0;          // 0: as many as suit the machine
+    int threads = 0; // 0: as many as suit the machine
     bool skipLoopFilter = false;
     int maxPixels = 0;        // refuse larger pictures (0: no limit)
     bool frameThreads = true; // false: threads share the slices of one picture, no picture of their own

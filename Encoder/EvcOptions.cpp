@@ -14,7 +14,8 @@ bool AllDigits(const std::string& s) {
 }
 
 std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -230,7 +231,8 @@ bool DecimalToRational(const std::string& text, long long& num, long long& den) 
     if (whole.size() > 9) return false;
     if (frac.size() > 6) frac.resize(6);
     den = 1;
-    for (size_t i = 0; i < frac.size(); ++i) den *= 10;
+    for (size_t i = 0; i < frac.size(); ++i)
+        den *= 10;
     num = (whole.empty() ? 0 : std::stoll(whole)) * den + (frac.empty() ? 0 : std::stoll(frac));
     const long long g = std::gcd(num, den);
     if (g > 1) {

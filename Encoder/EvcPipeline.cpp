@@ -31,8 +31,8 @@ FramePtr DropLeadingSamples(const AVFrame* in, int skip) {
     if (av_channel_layout_copy(&out->ch_layout, &in->ch_layout) < 0) return nullptr;
     out->nb_samples = in->nb_samples - skip;
     if (av_frame_get_buffer(out.get(), 0) < 0) return nullptr;
-    av_samples_copy(out->extended_data, in->extended_data, 0, skip, out->nb_samples, in->ch_layout.nb_channels,
-                    static_cast<AVSampleFormat>(in->format));
+    av_samples_copy(out->extended_data, in->extended_data, 0, skip, out->nb_samples,
+                    in->ch_layout.nb_channels, static_cast<AVSampleFormat>(in->format));
     return out;
 }
 
@@ -485,7 +485,8 @@ void ReadLoop(AVFormatContext* ic, Shared& sh, std::vector<StreamWork*> streams,
             break;
         }
         if (ret < 0) {
-            if (ret != AVERROR_EOF) sh.Notice("the input ends early (" + AvErrorText(ret) + "); what could be read is converted");
+            if (ret != AVERROR_EOF)
+                sh.Notice("the input ends early (" + AvErrorText(ret) + "); what could be read is converted");
             break;
         }
         StreamWork* target = nullptr;
@@ -502,10 +503,12 @@ void ReadLoop(AVFormatContext* ic, Shared& sh, std::vector<StreamWork*> streams,
             av_packet_unref(pkt.get());
         }
         bool anyWanted = false;
-        for (StreamWork* s : streams) anyWanted = anyWanted || !s->packets.Refused();
+        for (StreamWork* s : streams)
+            anyWanted = anyWanted || !s->packets.Refused();
         if (!anyWanted) break;
     }
-    for (StreamWork* s : streams) s->packets.Close();
+    for (StreamWork* s : streams)
+        s->packets.Close();
 }
 
 } // namespace evc

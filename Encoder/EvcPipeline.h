@@ -35,7 +35,8 @@ struct Shared {
         }
         aborted = true;
         mux.Abort();
-        for (auto& f : aborters) f();
+        for (auto& f : aborters)
+            f();
     }
     void Notice(const std::string& text) {
         std::lock_guard lock(mutex);
@@ -44,7 +45,8 @@ struct Shared {
 };
 
 // Short queues: a decoded 720p picture is over a megabyte, and the decoder keeps its own frames in flight.
-// Packets waiting for a decoder are bounded in bytes too: an uncompressed picture is as large as a decoded one.
+// Packets waiting for a decoder are bounded in bytes too: an uncompressed picture is as large as a decoded
+// one.
 constexpr size_t kPacketQueueBytes = size_t{32} << 20;
 struct StreamWork {
     explicit StreamWork(bool v)
@@ -59,12 +61,12 @@ struct StreamWork {
     BoundedQueue<FramePtr> decoded;
     BoundedQueue<FramePtr> filtered;
 
-    int64_t startPts = 0;            // the cut's start, stream time base
-    int64_t cutEnd = INT64_MAX;      // the cut's length, stream time base
-    int64_t maxOutput = INT64_MAX;   // frames (video) or samples (audio) the encoder may take
-    std::string filterTail;          // the filters after the source
-    DropPredictor drops;             // video: frames not worth decoding
-    AVRational encRate{25, 1};       // video frame rate
+    int64_t startPts = 0;                    // the cut's start, stream time base
+    int64_t cutEnd = INT64_MAX;              // the cut's length, stream time base
+    int64_t maxOutput = INT64_MAX;           // frames (video) or samples (audio) the encoder may take
+    std::string filterTail;                  // the filters after the source
+    DropPredictor drops;                     // video: frames not worth decoding
+    AVRational encRate{25, 1};               // video frame rate
     std::function<CodecPtr()> reopenEncoder; // video: a fresh encoder with the same settings
 
     // A timestamp jump larger than gapLimit is closed up rather than filled: in a container whose timestamps
@@ -74,7 +76,7 @@ struct StreamWork {
     bool discontinuous = false;
 
     // Written by the decode thread, read by the filter thread after the queue has closed.
-    int64_t lastEnd = 0;             // end of the last frame passed on (video: stream base; audio: samples)
+    int64_t lastEnd = 0; // end of the last frame passed on (video: stream base; audio: samples)
     int64_t nextPts = AV_NOPTS_VALUE;
     int64_t shift = 0;     // subtracted from every timestamp: the jumps closed so far
     int64_t beforeCut = 0; // frames that ended before the cut's start

@@ -16,7 +16,8 @@ namespace evc {
 
 template <class T> class BoundedQueue {
   public:
-    explicit BoundedQueue(size_t capacity, size_t maxBytes = SIZE_MAX) : capacity_(capacity), maxBytes_(maxBytes) {}
+    explicit BoundedQueue(size_t capacity, size_t maxBytes = SIZE_MAX)
+        : capacity_(capacity), maxBytes_(maxBytes) {}
 
     // False when the consumer no longer wants items or the run was aborted; the item is then dropped.
     bool Push(T item, size_t bytes = 0) {

@@ -11,8 +11,7 @@ std::string FormatProgressLine(const Progress& p) {
     const double kbits = seconds > 0 ? static_cast<double>(p.bytes) * 8.0 / 1000.0 / seconds : 0.0;
     const int kb = static_cast<int>((p.bytes + 1023) / 1024);
     const double speed = p.elapsed > 0 ? seconds / p.elapsed : 0.0;
-    if (p.video)
-        return ProgressLine::Video(static_cast<int>(p.frames), p.quality, kb, seconds, kbits, speed);
+    if (p.video) return ProgressLine::Video(static_cast<int>(p.frames), p.quality, kb, seconds, kbits, speed);
     return ProgressLine::Audio(kb, seconds, kbits, speed);
 }
 
@@ -21,7 +20,8 @@ std::string FormatSummaryLine(const Progress& p) {
     const double seconds = p.seconds < 0 ? 0 : p.seconds;
     if (p.video) {
         std::snprintf(buf, sizeof buf, "done: %lld frames, %.2f s, %.1f kB, in %.1f s\n",
-                      static_cast<long long>(p.frames), seconds, static_cast<double>(p.bytes) / 1024.0, p.elapsed);
+                      static_cast<long long>(p.frames), seconds, static_cast<double>(p.bytes) / 1024.0,
+                      p.elapsed);
     } else {
         std::snprintf(buf, sizeof buf, "done: %.2f s, %.1f kB, in %.1f s\n", seconds,
                       static_cast<double>(p.bytes) / 1024.0, p.elapsed);

@@ -7,12 +7,12 @@
 namespace evc {
 
 struct Progress {
-    bool video = false;       // the output has a video stream
-    int64_t frames = 0;       // video frames written
-    double quality = 0;       // quantizer of the last video frame
-    int64_t bytes = 0;        // bytes written so far
-    double seconds = 0;       // seconds of output written, from the start of the cut
-    double elapsed = 0;       // wall seconds since the start; gives the speed after the bitrate
+    bool video = false; // the output has a video stream
+    int64_t frames = 0; // video frames written
+    double quality = 0; // quantizer of the last video frame
+    int64_t bytes = 0;  // bytes written so far
+    double seconds = 0; // seconds of output written, from the start of the cut
+    double elapsed = 0; // wall seconds since the start; gives the speed after the bitrate
 };
 
 // One progress line ending in "\r". The encoded time must stay right after the 4th "=" (video) or the 2nd

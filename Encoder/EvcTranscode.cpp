@@ -60,7 +60,8 @@ bool g_outOfMemory = false; // the failure printed came from a lack of memory
 // whatever step it was; every such failure is told as one and ends with the same exit code.
 void PrintError(const std::string& message) {
     const std::string prefix = "not enough memory";
-    const bool memory = message.rfind(prefix, 0) == 0 || message.find(AvErrorText(AVERROR(ENOMEM))) != std::string::npos;
+    const bool memory =
+        message.rfind(prefix, 0) == 0 || message.find(AvErrorText(AVERROR(ENOMEM))) != std::string::npos;
     const std::string line = memory && message.rfind(prefix, 0) != 0 ? prefix + ": " + message : message;
     std::lock_guard lock(g_printMutex);
     g_outOfMemory = memory;

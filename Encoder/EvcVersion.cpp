@@ -2,7 +2,11 @@
 
 namespace evc {
 
-const char* ProgramName() { return "evc"; }
-const char* VersionText() { return "1.0"; }
+const char* ProgramName() {
+    return "evc";
+}
+const char* VersionText() {
+    return "1.0";
+}
 
 } // namespace evc

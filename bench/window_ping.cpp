@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(x)) {
                 if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
                     const auto* reply = reinterpret_cast<xcb_client_message_event_t*>(event);
-                    if (reply->type == protocols && reply->data.data32[0] == ping && reply->data.data32[1] == serial)
+                    if (reply->type == protocols && reply->data.data32[0] == ping &&
+                        reply->data.data32[1] == serial)
                         answered = true;
                 }
                 std::free(event);

@@ -115,7 +115,8 @@ QImage Draw(const ButtonSpec& b, State state) {
         if (state != State::Down && state != State::Disabled) {
             // A faint highlight along the top edge.
             p.setPen(QPen(QColor(255, 255, 255, 40), 1));
-            p.drawLine(QPointF(face.left() + 5, face.top() + 1.5), QPointF(face.right() - 5, face.top() + 1.5));
+            p.drawLine(QPointF(face.left() + 5, face.top() + 1.5),
+                       QPointF(face.right() - 5, face.top() + 1.5));
         }
         const bool big = b.height >= 50;
         GlyphAndLabel(p, b, face.translated(shift, shift), ink, big ? 20 : 14, big ? 16 : 12, big ? 12 : 6);
@@ -123,7 +124,8 @@ QImage Draw(const ButtonSpec& b, State state) {
     }
     case Style::Header: {
         const QRectF face = full.adjusted(1, 1, -1, -1);
-        if (state == State::Hot) RoundedPanel(p, face, 6, QColor(255, 255, 255, 26), QColor(255, 255, 255, 50));
+        if (state == State::Hot)
+            RoundedPanel(p, face, 6, QColor(255, 255, 255, 26), QColor(255, 255, 255, 50));
         if (state == State::Down) RoundedPanel(p, face, 6, QColor(0, 0, 0, 60), QColor(255, 255, 255, 30));
         const QColor ink = state == State::Up ? QColor(0xcf, 0xdb, 0xeb) : Look::Text;
         DrawGlyph(p, b.glyph, QRectF(14 + shift, 5 + shift, 20, 20), ink);
@@ -149,8 +151,7 @@ QImage Draw(const ButtonSpec& b, State state) {
         if (state == State::Down) fill = QColor(0x1a, 0x22, 0x2c);
         RoundedPanel(p, face, 4, fill, state == State::Hot ? Look::Accent : QColor(0x4a, 0x59, 0x6e));
         const qreal g = qMin(b.width, b.height) - 9;
-        DrawGlyph(p, b.glyph,
-                  QRectF((b.width - g) / 2 + shift, (b.height - g) / 2 + shift, g, g),
+        DrawGlyph(p, b.glyph, QRectF((b.width - g) / 2 + shift, (b.height - g) / 2 + shift, g, g),
                   state == State::Up ? QColor(0xcf, 0xdb, 0xeb) : Look::Text);
         break;
     }

@@ -57,7 +57,9 @@ void RoundedPanel(QPainter& p, const QRectF& r, qreal radius, const QColor& fill
     p.restore();
 }
 
-void SetMarkSource(const QString& svgPath) { MarkRenderer = std::make_unique<QSvgRenderer>(svgPath); }
+void SetMarkSource(const QString& svgPath) {
+    MarkRenderer = std::make_unique<QSvgRenderer>(svgPath);
+}
 
 void DrawMark(QPainter& p, const QRectF& box) {
     if (MarkRenderer && MarkRenderer->isValid()) MarkRenderer->render(&p, box);
@@ -191,7 +193,8 @@ void DrawGlyph(QPainter& p, const QString& name, const QRectF& box, const QColor
     } else if (name == "size") {
         // A stack of disks.
         for (int i = 0; i < 3; ++i)
-            p.drawRoundedRect(QRectF(at(0.14, 0.14 + i * 0.26), at(0.86, 0.34 + i * 0.26)), s * 0.05, s * 0.05);
+            p.drawRoundedRect(QRectF(at(0.14, 0.14 + i * 0.26), at(0.86, 0.34 + i * 0.26)), s * 0.05,
+                              s * 0.05);
     } else if (name == "clock") {
         p.drawEllipse(QRectF(at(0.08, 0.08), at(0.92, 0.92)));
         p.drawLine(at(0.50, 0.50), at(0.50, 0.24));

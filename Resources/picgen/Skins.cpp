@@ -29,7 +29,8 @@ void WindowFace(QPainter& p, int width, int height, int headerHeight, qreal radi
     p.save();
     p.setClipPath(shape);
     p.fillRect(QRectF(0, 0, width, height), Vertical(0, height, Look::BodyTop, Look::BodyBottom));
-    p.fillRect(QRectF(0, 0, width, headerHeight), Vertical(0, headerHeight, Look::HeaderTop, Look::HeaderBottom));
+    p.fillRect(QRectF(0, 0, width, headerHeight),
+               Vertical(0, headerHeight, Look::HeaderTop, Look::HeaderBottom));
     // A thin accent line under the header, then a soft shadow.
     QColor accent = Look::Accent;
     accent.setAlpha(150);
@@ -46,7 +47,8 @@ void StepHint(QPainter& p, qreal x, qreal y, int number, const QString& text) {
     p.setPen(QPen(Look::Accent, 1.4));
     p.setBrush(QColor(0x3b, 0x82, 0xf6, 40));
     p.drawEllipse(QRectF(x, y, 18, 18));
-    Text(p, QRectF(x, y, 18, 18), QString::number(number), UiFont(11, true), Look::AccentLight, Qt::AlignCenter);
+    Text(p, QRectF(x, y, 18, 18), QString::number(number), UiFont(11, true), Look::AccentLight,
+         Qt::AlignCenter);
     Text(p, QRectF(x + 24, y - 1, 150, 20), text, UiFont(11), Look::Muted);
 }
 
@@ -61,7 +63,8 @@ QImage MainSkin() {
     // The mark and the line under the title.
     DrawMark(p, QRectF(46, 16, 76, 76));
     Text(p, QRectF(168, 38, 230, 18), "Convert, cut and collect your videos", UiFont(12), Look::Muted);
-    Text(p, QRectF(168, 60, 230, 16), "RealMedia video  \u00b7  MP3 audio", UiFont(11), QColor(0x7d, 0x90, 0xab));
+    Text(p, QRectF(168, 60, 230, 16), "RealMedia video  \u00b7  MP3 audio", UiFont(11),
+         QColor(0x7d, 0x90, 0xab));
     // The contact buttons and the help buttons stand in two groups.
     p.fillRect(QRectF(541, 70, 1, 28), QColor(255, 255, 255, 40));
 
@@ -73,7 +76,8 @@ QImage MainSkin() {
     StepHint(p, 292, 280, 1, "Add your videos");
     StepHint(p, 432, 280, 2, "Mark the part to keep");
     StepHint(p, 292, 306, 3, "Press Convert");
-    Text(p, QRectF(432, 305, 270, 20), "Outputs go to the folder above", UiFont(11), QColor(0x7d, 0x90, 0xab));
+    Text(p, QRectF(432, 305, 270, 20), "Outputs go to the folder above", UiFont(11),
+         QColor(0x7d, 0x90, 0xab));
     return ToSkin(img, Look::BodyBottom);
 }
 
@@ -141,7 +145,8 @@ QImage Handle(bool start) {
     tab.closeSubpath();
     p.drawPath(tab);
     p.setPen(QPen(QColor(0xe8, 0xf0, 0xff), 1));
-    for (int y : {7, 10, 13}) p.drawLine(QPointF(7, y + 0.5), QPointF(11, y + 0.5));
+    for (int y : {7, 10, 13})
+        p.drawLine(QPointF(7, y + 0.5), QPointF(11, y + 0.5));
     p.end();
     // Antialiasing must not leave near-black pixels that would not be taken as background.
     for (int y = 0; y < img.height(); ++y)
@@ -175,10 +180,11 @@ QImage Splash() {
     Text(p, QRectF(156, 72, 300, 52), "Vantorel", UiFont(44, true), Look::Text);
     Text(p, QRectF(159, 126, 300, 24), "Batch video converter", UiFont(17), QColor(0xb8, 0xc8, 0xde));
     p.fillRect(QRectF(40, 196, 400, 1), QColor(255, 255, 255, 40));
-    Text(p, QRectF(40, 206, 400, 18), "RealMedia video and MP3 audio, cut and converted in one go", UiFont(11),
-         Look::Muted);
+    Text(p, QRectF(40, 206, 400, 18), "RealMedia video and MP3 audio, cut and converted in one go",
+         UiFont(11), Look::Muted);
     Text(p, QRectF(40, 256, 200, 18), "Version 1.0.0", UiFont(11), Look::Muted);
-    Text(p, QRectF(240, 256, 200, 18), "Starting\u2026", UiFont(11), Look::Muted, Qt::AlignRight | Qt::AlignVCenter);
+    Text(p, QRectF(240, 256, 200, 18), "Starting\u2026", UiFont(11), Look::Muted,
+         Qt::AlignRight | Qt::AlignVCenter);
     p.fillRect(QRectF(0, h - 4, w, 4), Look::Accent);
     return img;
 }
@@ -192,8 +198,9 @@ void MakeSkins(PictureSink& sink) {
     sink.Save("imgPlay", PlayStrip());
     sink.Save("imgL", Handle(true));
     sink.Save("imgR", Handle(false));
-    const char* headers[][2] = {{"hdrFileName", "file"}, {"hdrFileSize", "size"}, {"hdrDuration", "clock"},
+    const char* headers[][2] = {{"hdrFileName", "file"},   {"hdrFileSize", "size"}, {"hdrDuration", "clock"},
                                 {"hdrStartTime", "start"}, {"hdrEndTime", "end"},   {"hdrCutTime", "cut"}};
-    for (const auto& h : headers) sink.Save(h[0], HeaderPicture(h[1]));
+    for (const auto& h : headers)
+        sink.Save(h[0], HeaderPicture(h[1]));
     sink.SaveWork("ImgFlash.jpg", Splash(), "JPEG", 92);
 }

@@ -59,7 +59,8 @@ QImage Badge(int size, Sign sign, const QColor& fill, bool triangle, const QColo
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF box = QRectF(0, 0, size, size).adjusted(size * 0.06, size * 0.06, -size * 0.06, -size * 0.06);
+    const QRectF box =
+        QRectF(0, 0, size, size).adjusted(size * 0.06, size * 0.06, -size * 0.06, -size * 0.06);
     QPainterPath shape;
     if (triangle) {
         const qreal r = size * 0.08;
@@ -73,7 +74,8 @@ QImage Badge(int size, Sign sign, const QColor& fill, bool triangle, const QColo
     QLinearGradient light(box.topLeft(), box.bottomLeft());
     light.setColorAt(0, fill.lighter(118));
     light.setColorAt(1, fill.darker(112));
-    p.setPen(triangle ? Round(fill.lighter(130), qMax<qreal>(1, size * 0.05)) : QPen(fill.lighter(135), qMax<qreal>(1, size / 32.0)));
+    p.setPen(triangle ? Round(fill.lighter(130), qMax<qreal>(1, size * 0.05))
+                      : QPen(fill.lighter(135), qMax<qreal>(1, size / 32.0)));
     p.setBrush(light);
     p.drawPath(shape);
     const QRectF signBox = triangle ? box.adjusted(0, size * 0.12, 0, size * 0.02) : box;

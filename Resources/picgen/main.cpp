@@ -21,7 +21,8 @@ void PictureSink::Save(const QString& name, const QImage& image) {
     }
 }
 
-void PictureSink::SaveWork(const QString& relativePath, const QImage& image, const char* format, int quality) {
+void PictureSink::SaveWork(const QString& relativePath, const QImage& image, const char* format,
+                           int quality) {
     const QString path = WorkFolder + "/" + relativePath;
     QDir().mkpath(QFileInfo(path).path());
     if (!image.save(path, format, quality)) {

@@ -1,15 +1,15 @@
 // The notification at the end of a batch, on a private session bus (the test runs under dbus-run-session)
 // with a stand-in for the desktop's notification service.
 #include "AppObjects.h"
-#include "batch_wait.h"
 #include "BatchReport.h"
-#include "engine_support.h"
 #include "Platform.h"
+#include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
 #include "Unit_Convert.h"
 #include "Unit_Converting.h"
 #include "Unit_Option.h"
-#include "UnitCustomProc.h"
+#include "batch_wait.h"
+#include "engine_support.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -64,7 +64,8 @@ class NotificationService : public QDBusVirtualObject {
         return false;
     }
 
-    QDBusConnection Bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("service"));
+    QDBusConnection Bus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("service"));
     bool Registered = false;
     QStringList Capabilities;
     std::vector<Notice> Seen;

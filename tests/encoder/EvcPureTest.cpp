@@ -22,15 +22,39 @@ using namespace evc;
 
 namespace {
 
-ParseResult Parse(const std::string& line) { return ParseCommandLine(evctest::Words(line)); }
+ParseResult Parse(const std::string& line) {
+    return ParseCommandLine(evctest::Words(line));
+}
 
 } // namespace
 
 TEST(EvcOptions, ReadsTheApplicationsVideoForm) {
-    const std::vector<std::string> args = {"-y", "-i", "/media/Beach Trip.avi", "-vcodec", "rv20", "-b", "768",
-                                           "-s", "320x240", "-r", "29.97", "-aspect", "16:9", "-ab", "128",
-                                           "-vol", "200", "-ac", "1", "-ar", "22050", "-ss", "00:01:10",
-                                           "-t", "90", "/out/Beach Trip.rm"};
+    const std::vector<std::string> args = {"-y",
+                                           "-i",
+                                           "/media/Beach Trip.avi",
+                                           "-vcodec",
+                                           "rv20",
+                                           "-b",
+                                           "768",
+                                           "-s",
+                                           "320x240",
+                                           "-r",
+                                           "29.97",
+                                           "-aspect",
+                                           "16:9",
+                                           "-ab",
+                                           "128",
+                                           "-vol",
+                                           "200",
+                                           "-ac",
+                                           "1",
+                                           "-ar",
+                                           "22050",
+                                           "-ss",
+                                           "00:01:10",
+                                           "-t",
+                                           "90",
+                                           "/out/Beach Trip.rm"};
     const ParseResult r = ParseCommandLine(args);
     ASSERT_EQ(r.status, ParseResult::Status::Ok) << r.error;
     const Options& o = r.options;
@@ -194,28 +218,34 @@ TEST(EvcChoice, SizesAndFrameRates) {
     const SizeChoice uhd = ChooseVideoSize(3840, 2160);
     EXPECT_EQ(uhd.width, 1280);
     EXPECT_EQ(uhd.height, 720);
-    EXPECT_EQ(uhd.notice, "RealMedia cannot carry RealVideo 2 frames of 3840x2160 (a frame must fit in 64 kB); "
-                          "using 1280x720");
+    EXPECT_EQ(uhd.notice,
+              "RealMedia cannot carry RealVideo 2 frames of 3840x2160 (a frame must fit in 64 kB); "
+              "using 1280x720");
     // A side beyond 4092 does not bend the shape.
     for (const auto& [w, h] : std::vector<std::pair<int, int>>{{7680, 4320}, {5120, 2880}}) {
         const SizeChoice s = ChooseVideoSize(w, h);
         EXPECT_EQ(s.width, 1280) << w << "x" << h;
         EXPECT_EQ(s.height, 720) << w << "x" << h;
     }
-    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{16384, 16384}, {16384, 1}, {1, 16384}, {4093, 2305}}) {
+    for (const auto& [w, h] :
+         std::vector<std::pair<int, int>>{{16384, 16384}, {16384, 1}, {1, 16384}, {4093, 2305}}) {
         const SizeChoice s = ChooseVideoSize(w, h);
         EXPECT_LE(((s.width + 15) / 16) * ((s.height + 15) / 16), kMaxMacroblocks) << w << "x" << h;
-        EXPECT_TRUE(s.width % 4 == 0 && s.height % 4 == 0 && s.width >= 16 && s.height >= 16) << w << "x" << h;
-        EXPECT_NEAR(static_cast<double>(s.width) / s.height, std::clamp(static_cast<double>(w) / h, 16 / 4092.0, 4092 / 16.0),
-                    0.05 * s.width / s.height) << w << "x" << h;
+        EXPECT_TRUE(s.width % 4 == 0 && s.height % 4 == 0 && s.width >= 16 && s.height >= 16)
+            << w << "x" << h;
+        EXPECT_NEAR(static_cast<double>(s.width) / s.height,
+                    std::clamp(static_cast<double>(w) / h, 16 / 4092.0, 4092 / 16.0),
+                    0.05 * s.width / s.height)
+            << w << "x" << h;
     }
     // So is the bitrate: an average frame must fit too.
     EXPECT_TRUE(ChooseVideoKbits(768, 25).notice.empty());
     EXPECT_EQ(ChooseVideoKbits(100000, 25).value, 12000);
     const Choice slow = ChooseVideoKbits(768, 1);
     EXPECT_EQ(slow.value, 480);
-    EXPECT_EQ(slow.notice, "RealMedia carries RealVideo 2 at 1 fps up to 480 kbit/s (a frame must fit in 64 kB); "
-                           "using 480 kbit/s");
+    EXPECT_EQ(slow.notice,
+              "RealMedia carries RealVideo 2 at 1 fps up to 480 kbit/s (a frame must fit in 64 kB); "
+              "using 480 kbit/s");
 
     for (const char* text : {"14.985", "15", "23.967", "24", "25", "29.97", "30"}) {
         const RateChoice r = ChooseFrameRate(text);

@@ -19,14 +19,14 @@ namespace {
 
 // The application's two command lines, with a cut of one second from 00:00:01.
 std::vector<std::string> VideoForm(const std::string& in, const std::string& out) {
-    return {"-y",  "-i",   in,   "-vcodec", "rv20", "-b",  "768", "-s",  "320x240", "-r",       "25",
-            "-aspect", "4:3", "-ab", "128", "-vol",  "200", "-ac", "2",   "-ar",     "44100", "-ss",
-            "00:00:01", "-t", "1", out};
+    return {"-y", "-i",  in,        "-vcodec", "rv20",     "-b",  "768",  "-s",  "320x240",
+            "-r", "25",  "-aspect", "4:3",     "-ab",      "128", "-vol", "200", "-ac",
+            "2",  "-ar", "44100",   "-ss",     "00:00:01", "-t",  "1",    out};
 }
 
 std::vector<std::string> AudioForm(const std::string& in, const std::string& out) {
-    return {"-y",  "-i",  in,  "-acodec", "aac", "-vn", "-ab", "128", "-vol", "200",
-            "-ac", "2",   "-ar", "44100", "-ss", "00:00:01", "-t", "1", out};
+    return {"-y",  "-i", in,    "-acodec", "aac", "-vn",      "-ab", "128", "-vol", "200",
+            "-ac", "2",  "-ar", "44100",   "-ss", "00:00:01", "-t",  "1",   out};
 }
 
 double Number(const std::map<std::string, std::string>& m, const std::string& key) {
@@ -34,7 +34,8 @@ double Number(const std::map<std::string, std::string>& m, const std::string& ke
     return it == m.end() ? -1 : std::atof(it->second.c_str());
 }
 
-// What the application would read from every progress line: whole seconds, never going back, ending at the cut.
+// What the application would read from every progress line: whole seconds, never going back, ending at the
+// cut.
 void ExpectProgress(const RunResult& r, bool audioOutput, long lastSeconds) {
     const auto firstBreak = r.output.find_first_of("\r\n");
     ASSERT_NE(firstBreak, std::string::npos);
@@ -58,7 +59,9 @@ struct InputCase {
     bool audio;
 };
 
-void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InputCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EvcConverts : public testing::TestWithParam<InputCase> {};
 
@@ -117,19 +120,19 @@ TEST_P(EvcConverts, IntoMp3) {
     ExpectProgress(r, true, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, EvcConverts,
-                         testing::Values(InputCase{"h264_aac.mp4", true, true}, InputCase{"mpeg2.vob", true, true},
-                                         InputCase{"wmv.asf", true, true}, InputCase{"flash.flv", true, true},
-                                         InputCase{"odd_mpeg4.avi", true, true}, InputCase{"mjpeg.mov", true, true},
-                                         InputCase{"h263.3gp", true, true},
-                                         InputCase{"video_only.mp4", true, false},
-                                         InputCase{"audio_only.m4a", false, true}),
-                         [](const testing::TestParamInfo<InputCase>& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, EvcConverts,
+    testing::Values(InputCase{"h264_aac.mp4", true, true}, InputCase{"mpeg2.vob", true, true},
+                    InputCase{"wmv.asf", true, true}, InputCase{"flash.flv", true, true},
+                    InputCase{"odd_mpeg4.avi", true, true}, InputCase{"mjpeg.mov", true, true},
+                    InputCase{"h263.3gp", true, true}, InputCase{"video_only.mp4", true, false},
+                    InputCase{"audio_only.m4a", false, true}),
+    [](const testing::TestParamInfo<InputCase>& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
 
 TEST(EvcRun, OddFileNamesWork) {
     const std::string folder = FreshFolder("names") + "/with blank é";
@@ -149,13 +152,13 @@ TEST(EvcRun, TheCutStartsAtTheAskedTime) {
     // testsrc2 draws a moving bar: the first frame of a cut from 2 s must match ffmpeg's frame at 2 s.
     const std::string folder = FreshFolder("cut");
     const std::string out = folder + "/cut.rm";
-    RunResult r = RunEvc({"-y", "-i", Media("h264_aac.mp4"), "-s", "320x240", "-r", "25", "-ss", "2", "-t", "0.6",
-                          "-b", "3000", out});
+    RunResult r = RunEvc({"-y", "-i", Media("h264_aac.mp4"), "-s", "320x240", "-r", "25", "-ss", "2", "-t",
+                          "0.6", "-b", "3000", out});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     auto psnr = [&](const std::string& at) {
-        const RunResult p =
-            RunProgram({"/usr/bin/ffmpeg", "-nostdin", "-v", "info", "-i", out, "-ss", at, "-i", Media("h264_aac.mp4"),
-                 "-lavfi", "[0:v]trim=end_frame=1[a];[1:v]trim=end_frame=1[b];[a][b]psnr", "-f", "null", "-"});
+        const RunResult p = RunProgram(
+            {"/usr/bin/ffmpeg", "-nostdin", "-v", "info", "-i", out, "-ss", at, "-i", Media("h264_aac.mp4"),
+             "-lavfi", "[0:v]trim=end_frame=1[a];[1:v]trim=end_frame=1[b];[a][b]psnr", "-f", "null", "-"});
         const auto pos = p.output.find("average:");
         return pos == std::string::npos ? 0.0 : std::atof(p.output.c_str() + pos + 8);
     };
@@ -183,8 +186,8 @@ TEST(EvcRun, ATruncatedInputConvertsWhatCanBeRead) {
 TEST(EvcRun, ValuesTheCodecCannotTakeBecomeTheNearestWithANotice) {
     const std::string folder = FreshFolder("nearest");
     const std::string out = folder + "/n.rm";
-    const RunResult r = RunEvc({"-y", "-i", Media("h264_aac.mp4"), "-s", "175x133", "-ab", "16", "-ar", "22050",
-                                "-ac", "2", "-t", "1", out});
+    const RunResult r = RunEvc({"-y", "-i", Media("h264_aac.mp4"), "-s", "175x133", "-ab", "16", "-ar",
+                                "22050", "-ac", "2", "-t", "1", out});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const auto a = Probe(out, "a", "sample_rate,bit_rate");
     EXPECT_EQ(a.at("sample_rate"), "32000");
@@ -193,7 +196,8 @@ TEST(EvcRun, ValuesTheCodecCannotTakeBecomeTheNearestWithANotice) {
     EXPECT_EQ(v.at("width"), "176");
     EXPECT_EQ(v.at("height"), "132");
     size_t notices = 0;
-    for (size_t at = r.output.find("notice: "); at != std::string::npos; at = r.output.find("notice: ", at + 1))
+    for (size_t at = r.output.find("notice: "); at != std::string::npos;
+         at = r.output.find("notice: ", at + 1))
         ++notices;
     EXPECT_EQ(notices, 3u) << r.output;
 }
@@ -228,12 +232,12 @@ TEST(EvcRun, FrameRatesKeepTheirLength) {
 TEST(EvcRun, AWideAspectIsShownWithBarsInRealMedia) {
     const std::string folder = FreshFolder("aspect");
     const std::string out = folder + "/wide.rm";
-    const RunResult r = RunEvc({"-y", "-i", Media("h264_aac.mp4"), "-s", "320x240", "-aspect", "16:9", "-t", "1",
-                                "-b", "2000", out});
+    const RunResult r = RunEvc({"-y", "-i", Media("h264_aac.mp4"), "-s", "320x240", "-aspect", "16:9", "-t",
+                                "1", "-b", "2000", out});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::string gray = folder + "/frame.gray";
-    ASSERT_EQ(RunProgram({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-i", out, "-frames:v", "1", "-f", "rawvideo",
-                   "-pix_fmt", "gray", gray})
+    ASSERT_EQ(RunProgram({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-i", out, "-frames:v", "1", "-f",
+                          "rawvideo", "-pix_fmt", "gray", gray})
                   .exitCode,
               0);
     FILE* f = std::fopen(gray.c_str(), "rb");
@@ -243,17 +247,18 @@ TEST(EvcRun, AWideAspectIsShownWithBarsInRealMedia) {
     std::fclose(f);
     auto rowMean = [&](int y) {
         double sum = 0;
-        for (int x = 0; x < 320; ++x) sum += px[static_cast<size_t>(y * 320 + x)];
+        for (int x = 0; x < 320; ++x)
+            sum += px[static_cast<size_t>(y * 320 + x)];
         return sum / 320;
     };
-    EXPECT_LT(rowMean(10), 24);   // top bar
-    EXPECT_LT(rowMean(230), 24);  // bottom bar
-    EXPECT_GT(rowMean(120), 40);  // picture
+    EXPECT_LT(rowMean(10), 24);  // top bar
+    EXPECT_LT(rowMean(230), 24); // bottom bar
+    EXPECT_GT(rowMean(120), 40); // picture
 }
 
 double VolumeOf(const std::string& path, const char* which) {
-    const RunResult r =
-        RunProgram({"/usr/bin/ffmpeg", "-nostdin", "-v", "info", "-i", path, "-af", "volumedetect", "-f", "null", "-"});
+    const RunResult r = RunProgram(
+        {"/usr/bin/ffmpeg", "-nostdin", "-v", "info", "-i", path, "-af", "volumedetect", "-f", "null", "-"});
     const auto pos = r.output.find(which);
     return pos == std::string::npos ? 1000 : std::atof(r.output.c_str() + pos + std::strlen(which));
 }
@@ -537,14 +542,15 @@ TEST(EvcRun, NoSignalLeavesAnythingBehind) {
         int exitCode; // 6 for a stop; a fault or SIGKILL ends it as that signal does
     };
     const std::vector<Case> cases = {
-        {SIGTERM, 6}, {SIGINT, 6},   {SIGHUP, 6},         {SIGQUIT, 6},         {SIGUSR1, 6},
-        {SIGUSR2, 6}, {SIGALRM, 6},  {SIGXCPU, 6},        {SIGVTALRM, 6},       {SIGPROF, 6},
+        {SIGTERM, 6}, {SIGINT, 6},   {SIGHUP, 6},        {SIGQUIT, 6},        {SIGUSR1, 6},
+        {SIGUSR2, 6}, {SIGALRM, 6},  {SIGXCPU, 6},       {SIGVTALRM, 6},      {SIGPROF, 6},
         {SIGPWR, 6},  {SIGRTMIN, 6}, {SIGABRT, 128 + 6}, {SIGSEGV, 128 + 11}, {SIGKILL, 128 + 9},
     };
     for (const Case& c : cases) {
         const std::string folder = FreshFolder("signal");
         const std::string out = folder + "/stopped.rm";
-        Child child({EvcPath(), "-y", "-i", Media("long.mp4"), "-s", "640x480", "-b", "4000", "-t", "20", out});
+        Child child(
+            {EvcPath(), "-y", "-i", Media("long.mp4"), "-s", "640x480", "-b", "4000", "-t", "20", out});
         ASSERT_GT(child.Pid(), 0);
         ASSERT_TRUE(child.WaitForOutput("frame=", 20000)) << strsignal(c.signal);
         EXPECT_TRUE(FilesIn(folder).empty()) << "named while working";
@@ -566,7 +572,8 @@ TEST(EvcRun, AFileSizeLimitIsAClearFailure) {
     const RunResult r = RunProgram({"/usr/bin/prlimit", "--fsize=20000", EvcPath(), "-y", "-i",
                                     Media("h264_aac.mp4"), folder + "/big.rm"});
     EXPECT_EQ(r.exitCode, 4) << r.output;
-    EXPECT_NE(r.output.find("evc: error: cannot write the output: File too large"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("evc: error: cannot write the output: File too large"), std::string::npos)
+        << r.output;
     EXPECT_TRUE(FilesIn(folder).empty());
 }
 

@@ -26,7 +26,9 @@ namespace evctest {
 
 namespace fs = std::filesystem;
 
-inline std::string EvcPath() { return std::string(VANTOREL_APP_DIR) + "/evc"; }
+inline std::string EvcPath() {
+    return std::string(VANTOREL_APP_DIR) + "/evc";
+}
 
 struct RunResult {
     int exitCode = -1;
@@ -46,7 +48,8 @@ class Child {
         posix_spawn_file_actions_adddup2(&fa, out[1], 1);
         posix_spawn_file_actions_adddup2(&fa, out[1], 2);
         std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         if (posix_spawn(&pid_, args[0], &fa, nullptr, args.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&fa);
@@ -69,7 +72,8 @@ class Child {
     bool WaitForOutput(const std::string& text, int timeoutMs) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (seen_.find(text) == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0 || outFd_ < 0) return false;
             pollfd p{outFd_, POLLIN, 0};
             if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -105,7 +109,9 @@ class Child {
     int inFd_ = -1;
 };
 
-inline RunResult RunProgram(const std::vector<std::string>& argv) { return Child(argv).Finish(); }
+inline RunResult RunProgram(const std::vector<std::string>& argv) {
+    return Child(argv).Finish();
+}
 
 inline RunResult RunEvc(std::vector<std::string> args) {
     args.insert(args.begin(), EvcPath());
@@ -115,7 +121,8 @@ inline RunResult RunEvc(std::vector<std::string> args) {
 inline std::vector<std::string> Words(const std::string& text) {
     std::vector<std::string> words;
     std::istringstream in(text);
-    for (std::string w; in >> w;) words.push_back(w);
+    for (std::string w; in >> w;)
+        words.push_back(w);
     return words;
 }
 
@@ -203,7 +210,8 @@ inline std::string MediaDir() {
             if (fs::exists(path)) continue;
             const std::string temp = d + "/.making-" + recipe.name;
             std::vector<std::string> argv = {"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y"};
-            for (const auto& w : Words(recipe.ffmpegArgs)) argv.push_back(w);
+            for (const auto& w : Words(recipe.ffmpegArgs))
+                argv.push_back(w);
             argv.push_back(temp);
             const RunResult r = RunProgram(argv);
             if (r.exitCode == 0) fs::rename(temp, path);
@@ -215,7 +223,9 @@ inline std::string MediaDir() {
     return dir;
 }
 
-inline std::string Media(const std::string& name) { return MediaDir() + "/" + name; }
+inline std::string Media(const std::string& name) {
+    return MediaDir() + "/" + name;
+}
 
 // A fresh empty folder for one test's outputs.
 inline std::string FreshFolder(const std::string& name) {
@@ -227,7 +237,8 @@ inline std::string FreshFolder(const std::string& name) {
 
 inline std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
     return names;
 }
 
