@@ -298,6 +298,11 @@ void SelectComboItem(QComboBox* combo, int index) {
     combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
 }
 
+std::string OptionComboItemText(const QComboBox* combo, int index) {
+    if (!combo || index < 0 || index >= combo->count()) return std::string();
+    return combo->itemText(index).toStdString();
+}
+
 std::string ComboItemName(const QComboBox* combo, int index) {
     if (index < 0 || index >= combo->count()) return std::string();
     // Items loaded from a file keep the file's own bytes, so names that are not valid UTF-8 still match.

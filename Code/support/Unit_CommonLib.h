@@ -8,6 +8,11 @@
 #include <string>
 
 class QComboBox;
+
+// The text of item `index` of an option combo; empty without the combo or outside its list. Defined
+// with the Options dialog, which owns the combos.
+std::string OptionComboItemText(const QComboBox* combo, int index);
+
 namespace Platform {
 struct TProcessInfo;
 enum class TEndRequest;
