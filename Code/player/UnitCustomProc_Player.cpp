@@ -149,3 +149,8 @@ int32_t TCustomProc::GetCutSeconds(const std::string& fileName) const {
     }
     return result;
 }
+
+void TCommonLib::SeekToMs(int64_t milliseconds) {
+    if (!FrmMainForm || !FrmMainForm->FilterGraph) throw EMediaError("There is no preview to seek in.");
+    FrmMainForm->FilterGraph->SetCurrentPosition(milliseconds * 10000);
+}

@@ -193,7 +193,13 @@ void TFrmMainForm::showEvent(QShowEvent* event) {
         // Asked once the window is on the screen, over it.
         if (SourceKeeper && !SourceKeeper->Orphans().empty())
             QTimer::singleShot(0, this, [this] {
-                if (SourceKeeper) SourceKeeper->OfferRecovery(this);
+                if (!SourceKeeper) return;
+                SourceKeeper->OfferRecovery([this](const QString& question) {
+                    QMessageBox box(QMessageBox::Question, ApplicationTitle, question,
+                                    QMessageBox::Yes | QMessageBox::No, this);
+                    box.setDefaultButton(QMessageBox::Yes);
+                    return box.exec() == QMessageBox::Yes;
+                });
             });
     }
 }

@@ -4,6 +4,8 @@
 #include "UnitCustomProc.h"
 #include "RzBmpButton.h"
 #include "Unit_CommonLib.h"
+#include "Unit_Converting.h"
+#include "Unit_Option.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,6 +34,31 @@ std::string TFrmMainForm::OutputFolderText() const { return edtOutputFolder->tex
 bool TFrmMainForm::ShowOutputFolderWhenDone() const { return chkShowOutputDirectory->isChecked(); }
 
 bool TFrmMainForm::ShutdownWhenDone() const { return chkShutdown->isChecked(); }
+
+TSourceRows* TFrmMainForm::SourceList() { return dxTreeSourceFileInfo; }
+
+void TFrmMainForm::ReadOptionTexts(TConversionSettings& settings) const {
+    EnsureOptionForm()->ReadOptionTexts(settings);
+}
+
+void TFrmMainForm::PrepareProgressWindow() {
+    if (!frmConverting) new TfrmConverting;
+}
+
+void TFrmMainForm::ShowFileStarted() {
+    PrepareProgressWindow();
+    frmConverting->ShowForFile();
+    setEnabled(false);
+}
+
+void TFrmMainForm::ShowEncoderOutput(const std::string& chunk) { OnEncoderOutput(chunk); }
+
+void TFrmMainForm::RestoreBatchWindows() {
+    if (frmConverting) frmConverting->hide();
+    setEnabled(true);
+}
+
+TBatchWindows* BatchWindows() { return MainForm(); }
 
 void TFrmMainForm::tmrClearMemoryTimer() {
     if (CommonLib) CommonLib->TrimWorkingSet();
