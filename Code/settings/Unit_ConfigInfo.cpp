@@ -123,11 +123,6 @@ std::string OutputExtensionFor(int outputType) {
     return EntryOrEmpty(OutputExtensionList, outputType);
 }
 
-std::string FolderOfFileName(const std::string& fileName) {
-    const size_t slash = fileName.rfind('/');
-    return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
-}
-
 bool FitsOneIniLine(const std::string& text) {
     return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }

@@ -130,8 +130,7 @@ std::string TFileFunc::GetFileBaseName(const std::string& path) const {
 }
 
 std::string TFileFunc::GetFileDir(const std::string& path) const {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return FolderOfFileName(path);
 }
 
 std::string TFileFunc::GetUniqueFileName(const std::string& path) {
