@@ -317,6 +317,18 @@ void OnStopSignal(int signal) {
 
 } // namespace
 
+int WriteAll(int fd, const char* data, size_t size, long long at) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = at < 0 ? ::write(fd, data + done, size - done)
+                                 : ::pwrite(fd, data + done, size - done, off_t(at + (long long)done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return ENOSPC;
+        done += size_t(n);
+    }
+    return 0;
+}
+
 bool HasSessionBus() {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (address && *address) return std::strcmp(address, kNoSessionBus) != 0;
