@@ -26,9 +26,7 @@ template <typename Visit> void ForEachMatchingRow(const std::string& file, Visit
 }
 
 std::string CutSecondsOf(const TSourceRows* list, int row) {
-    const int64_t start = CommonLib->TimeTextToSeconds(Cell(list, row, TSourceRows::colStartTime));
-    const int64_t end = CommonLib->TimeTextToSeconds(Cell(list, row, TSourceRows::colEndTime));
-    return std::to_string(end - start);
+    return std::to_string(RowCutSeconds(*list, row));
 }
 
 // Ends the program right after the power-off request, without running anything else of it.
@@ -50,9 +48,9 @@ std::string TCustomProc::GetRowStartText(const std::string& file) {
 }
 
 std::string TCustomProc::GetRowCutSecondsText(const std::string& file) {
-    std::string result;
-    ForEachMatchingRow(file, [&](const TSourceRows* list, int row) { result = CutSecondsOf(list, row); });
-    return result;
+    const TSourceRows* list = BatchWindows()->SourceList();
+    const int row = LastRowOf(*list, file);
+    return row < 0 ? std::string() : CutSecondsOf(list, row);
 }
 
 std::string TCustomProc::PrepareOutputFolder() {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -54,3 +55,9 @@ class TSourceRows {
   protected:
     ~TSourceRows() = default;
 };
+
+// End minus start of the row's own cells, in seconds: its cut length.
+int64_t RowCutSeconds(const TSourceRows& list, int row);
+// The last row whose file cell is `path` exactly (paths that differ in letter case are different
+// files); -1 when none is.
+int LastRowOf(const TSourceRows& list, const std::string& path);

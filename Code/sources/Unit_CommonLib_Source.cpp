@@ -22,9 +22,7 @@ std::string Cell(const TSourceRows* list, int row, int column) {
 
 // End minus start of this row's own cells, shown as its cut length.
 std::string RowCutText(const TCommonLib& lib, const TSourceRows* list, int row) {
-    const int32_t start = lib.TimeTextToSeconds(Cell(list, row, TSourceRows::colStartTime));
-    const int32_t end = lib.TimeTextToSeconds(Cell(list, row, TSourceRows::colEndTime));
-    return lib.SecondsToTimeText(int64_t(end) - start);
+    return lib.SecondsToTimeText(RowCutSeconds(*list, row));
 }
 
 // Writes the time into `column` of every selected row, held within that row's own length and short of its
