@@ -126,10 +126,11 @@ void TCustomProc::ConnectBatch(TBatchWindows* windows, TSourceRows* list) {
     Batch->ExeFolder = CommonLib->ExeFolder;
     Batch->EncoderName = CommonLib->EncoderName;
     Batch->PauseLength = PauseLength;
-    QObject::connect(Batch, &TConversionBatch::FileStarted, windows->BatchContext(), [this, windows](int index) {
-        FileStarted(index);
-        windows->ShowFileStarted();
-    });
+    QObject::connect(Batch, &TConversionBatch::FileStarted, windows->BatchContext(),
+                     [this, windows](int index) {
+                         FileStarted(index);
+                         windows->ShowFileStarted();
+                     });
     QObject::connect(Batch, &TConversionBatch::OutputChunk, windows->BatchContext(),
                      [windows](const std::string& chunk) { windows->ShowEncoderOutput(chunk); });
     QObject::connect(Batch, &TConversionBatch::FileEnded, list->RowsObject(),

@@ -17,13 +17,14 @@ namespace {
 
 // The six option combos in the order of a profile's fields.
 std::array<QComboBox*, OptionFieldCount> ProfileCombos() {
-    return {OptionBox(TOptionBox::VideoSize),    OptionBox(TOptionBox::Framerate),
-            OptionBox(TOptionBox::VideoBitrate), OptionBox(TOptionBox::AudioBitrate),
+    return {OptionBox(TOptionBox::VideoSize),     OptionBox(TOptionBox::Framerate),
+            OptionBox(TOptionBox::VideoBitrate),  OptionBox(TOptionBox::AudioBitrate),
             OptionBox(TOptionBox::AudioChannels), OptionBox(TOptionBox::AudioSample)};
 }
 
 TSelectOptionField SelectInProfileCombos() {
-    return [combos = ProfileCombos()](int field, int index) { SelectComboItem(combos[size_t(field)], index); };
+    return
+        [combos = ProfileCombos()](int field, int index) { SelectComboItem(combos[size_t(field)], index); };
 }
 
 std::string CurrentProfileValue() {

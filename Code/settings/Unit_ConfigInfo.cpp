@@ -89,7 +89,8 @@ int32_t NextProfileNumber(int32_t count, const TStringList& takenNames) {
         const std::string name = ProposedProfileName(number - 1);
         for (const std::string& section : takenNames)
             if (std::equal(section.begin(), section.end(), name.begin(), name.end(), [](char a, char b) {
-                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                    return std::tolower(static_cast<unsigned char>(a)) ==
+                           std::tolower(static_cast<unsigned char>(b));
                 }))
                 return true;
         return false;

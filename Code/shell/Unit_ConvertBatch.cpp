@@ -1,8 +1,8 @@
 // Main window handlers of the conversion batch.
 #include "Unit_Convert.h"
 
-#include "UnitCustomProc.h"
 #include "RzBmpButton.h"
+#include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
 #include "Unit_Converting.h"
 #include "Unit_Option.h"
@@ -25,17 +25,29 @@ void TFrmMainForm::btnConvertClick() {
     CustomProc->ConvertAll(dxTreeSourceFileInfo);
 }
 
-void TFrmMainForm::SetConvertAvailable(bool available) { btnConvert->setEnabled(available); }
+void TFrmMainForm::SetConvertAvailable(bool available) {
+    btnConvert->setEnabled(available);
+}
 
-int TFrmMainForm::OutputTypeIndex() const { return cbbOutputFiletype->currentIndex(); }
+int TFrmMainForm::OutputTypeIndex() const {
+    return cbbOutputFiletype->currentIndex();
+}
 
-std::string TFrmMainForm::OutputFolderText() const { return edtOutputFolder->text().toStdString(); }
+std::string TFrmMainForm::OutputFolderText() const {
+    return edtOutputFolder->text().toStdString();
+}
 
-bool TFrmMainForm::ShowOutputFolderWhenDone() const { return chkShowOutputDirectory->isChecked(); }
+bool TFrmMainForm::ShowOutputFolderWhenDone() const {
+    return chkShowOutputDirectory->isChecked();
+}
 
-bool TFrmMainForm::ShutdownWhenDone() const { return chkShutdown->isChecked(); }
+bool TFrmMainForm::ShutdownWhenDone() const {
+    return chkShutdown->isChecked();
+}
 
-TSourceRows* TFrmMainForm::SourceList() { return dxTreeSourceFileInfo; }
+TSourceRows* TFrmMainForm::SourceList() {
+    return dxTreeSourceFileInfo;
+}
 
 void TFrmMainForm::ReadOptionTexts(TConversionSettings& settings) const {
     EnsureOptionForm()->ReadOptionTexts(settings);
@@ -51,14 +63,18 @@ void TFrmMainForm::ShowFileStarted() {
     setEnabled(false);
 }
 
-void TFrmMainForm::ShowEncoderOutput(const std::string& chunk) { OnEncoderOutput(chunk); }
+void TFrmMainForm::ShowEncoderOutput(const std::string& chunk) {
+    OnEncoderOutput(chunk);
+}
 
 void TFrmMainForm::RestoreBatchWindows() {
     if (frmConverting) frmConverting->hide();
     setEnabled(true);
 }
 
-TBatchWindows* BatchWindows() { return MainForm(); }
+TBatchWindows* BatchWindows() {
+    return MainForm();
+}
 
 void TFrmMainForm::tmrClearMemoryTimer() {
     if (CommonLib) CommonLib->TrimWorkingSet();

@@ -16,7 +16,8 @@ const char* const FilesReadingError = "Files reading error! Please check your fi
 } // namespace
 
 TSourceAdder* TSourceAdder::Find(const TSourceRows* list) {
-    return list ? list->RowsObject()->findChild<TSourceAdder*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    return list ? list->RowsObject()->findChild<TSourceAdder*>(QString(), Qt::FindDirectChildrenOnly)
+                : nullptr;
 }
 
 TSourceAdder* TSourceAdder::Of(TSourceRows* list, TCommonLib& lib) {

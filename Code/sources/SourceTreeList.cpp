@@ -328,7 +328,8 @@ namespace {
 bool IsListKey(const QKeyEvent* event) {
     const int key = event->key();
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    return plain && (key == Qt::Key_Delete || key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter);
+    return plain &&
+           (key == Qt::Key_Delete || key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter);
 }
 
 } // namespace

@@ -16,7 +16,7 @@ std::string OptionComboItemText(const QComboBox* combo, int index);
 namespace Platform {
 struct TProcessInfo;
 enum class TEndRequest;
-}
+} // namespace Platform
 
 class TCommonLib {
   public:
@@ -26,7 +26,9 @@ class TCommonLib {
     std::string ExeFolder;
 
     // Text, number, time and size operations.
-    TStringList SplitText(const std::string& text, char separator) const { return ::SplitText(text, separator); }
+    TStringList SplitText(const std::string& text, char separator) const {
+        return ::SplitText(text, separator);
+    }
     double TextToNumber(const std::string& text) const { return ::TextToNumber(text); }
     std::string PadQuotient(int width, int64_t divisor, int64_t value) const {
         return ::PadQuotient(width, divisor, value);
@@ -34,7 +36,9 @@ class TCommonLib {
     std::string SecondsToTimeText(int64_t seconds) const { return ::SecondsToTimeText(seconds); }
     std::string SizeToText(int64_t bytes) const { return ::SizeToText(bytes); }
     int32_t TimeTextToSeconds(const std::string& text) const { return ::TimeTextToSeconds(text); }
-    int32_t TimeTextToSecondsLenient(const std::string& text) const { return ::TimeTextToSecondsLenient(text); }
+    int32_t TimeTextToSecondsLenient(const std::string& text) const {
+        return ::TimeTextToSecondsLenient(text);
+    }
 
     // --- Encoder argument fragments and settings files ---
     // Each option fragment reads the text of item `index` of the combo (none when out of range) and falls
