@@ -18,7 +18,7 @@ fi
 windows="engine/Unit_Converting sources/SourceTreeList sources/OpenDialog settings/Unit_Option"
 
 # Every header Qt6::Widgets installs, by its class name and by its file name.
-widget_headers=$(cd "$widgets_dir" && ls | grep -v '^qtwidgets' | sed 's/\.h$//' | sort -u)
+widget_headers=$(cd "$widgets_dir" && ls | sort -u)
 # Our own headers that are windows (or pull widgets in), named here or found by what they include.
 window_headers="Unit_Convert.h Unit_Converting.h Unit_Option.h SourceTreeList.h OpenDialog.h MediaGraph.h
 TrimBar.h FlashForm.h"
