@@ -1,9 +1,7 @@
 #include "BatchReport.h"
 
 #include "DesktopNotification.h"
-#include "SourceTreeList.h"
-
-#include <QTreeWidget>
+#include "SourceRows.h"
 
 #include <algorithm>
 
@@ -16,22 +14,16 @@ TBatchReport& LastReport() {
 
 } // namespace
 
-void BeginBatchReport(QTreeWidget* list) {
+void BeginBatchReport(TSourceRows* list) {
     LastReport() = TBatchReport();
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        TSourceTreeList::ClearMark(list->topLevelItem(i));
+    list->ClearMarks();
 }
 
-void ReportFileEnd(QTreeWidget* list, const TFileResult& result) {
+void ReportFileEnd(TSourceRows* list, const TFileResult& result) {
     LastReport().Files.push_back(result);
     if (result.Outcome == TFileOutcome::NotReached) return;
     // Rows may have been removed after a Stop gave the main window back: the path finds the row, if any.
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = list->topLevelItem(i);
-        if (TSourceTreeList::Cell(row, TSourceTreeList::colFileName) != result.Path) continue;
-        TSourceTreeList::SetMark(row, result.Outcome, OutcomeText(result));
-        break;
-    }
+    list->MarkPath(result.Path, result.Outcome, OutcomeText(result));
 }
 
 void FinishBatchReport(const TBatchReport& report, std::function<void()> whenSent) {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-class QTreeWidget;
+class TSourceRows;
 
 // A new batch: the marks of the last one go.
-void BeginBatchReport(QTreeWidget* list);
+void BeginBatchReport(TSourceRows* list);
 // The file's account: its row, found by its exact path, gets its mark. A file not reached keeps none.
-void ReportFileEnd(QTreeWidget* list, const TFileResult& result);
+void ReportFileEnd(TSourceRows* list, const TFileResult& result);
 // The batch is over: one notification, when any file was taken. whenSent, when given, runs once the
 // notification is out (or at once when there is none), at most a moment later.
 void FinishBatchReport(const TBatchReport& report, std::function<void()> whenSent = {});

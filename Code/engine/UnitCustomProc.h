@@ -11,8 +11,8 @@
 #include <vector>
 
 class QComboBox;
-// The conversion batch reads the source list.
-class QTreeWidget;
+class TBatchWindows;
+class TSourceRows;
 
 class TCustomProc {
   public:
@@ -69,19 +69,19 @@ class TCustomProc {
     std::string PrepareOutputFolder();
     std::string GetRowStartText(const std::string& file);
     std::string GetRowCutSecondsText(const std::string& file);
-    void ConvertAll(QTreeWidget* list);
+    void ConvertAll(TSourceRows* list);
     // The rows of the list marked for conversion, as values; the cut of each from its own cells.
-    std::vector<TBatchRow> TakeBatchRows(const QTreeWidget* list) const;
+    std::vector<TBatchRow> TakeBatchRows(const TSourceRows* list) const;
     // The conversion settings as the main window and the Options dialog show them now.
     TConversionSettings ReadConversionSettings() const;
     // A confirmed Stop: no further file starts. programEnding: the program ends when the batch has.
     void RequestStop(bool programEnding = false);
     // Hands the batch its settings reader and hooks, and shows what it reports in these windows.
-    void ConnectBatch(class TFrmMainForm* main, QTreeWidget* list, class TfrmConverting* progress);
+    void ConnectBatch(TBatchWindows* windows, TSourceRows* list);
     // A file's turn has come: the fields above take its values.
     void FileStarted(int index);
     // The batch has ended: the after-batch actions, the notification, the windows given back.
-    void BatchFinished(class TFrmMainForm* main, const TBatchReport& report);
+    void BatchFinished(TBatchWindows* main, const TBatchReport& report);
 
     // --- Preview player ---
     // True while the preview plays; false when paused or stopped.

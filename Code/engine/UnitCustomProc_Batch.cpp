@@ -3,13 +3,10 @@
 #include "UnitCustomProc.h"
 
 #include "BatchReport.h"
+#include "BatchWindows.h"
+#include "SourceRows.h"
 #include "Unit_AppFunc.h"
 #include "Unit_CommonLib.h"
-#include "Unit_Convert.h"
-#include "Unit_Converting.h"
-#include "Unit_Option.h"
-
-#include <QTreeWidget>
 
 #include <cstdio>
 #include <stdexcept>
@@ -17,38 +14,19 @@
 
 namespace {
 
-constexpr int kCheckColumn = 0;
-constexpr int kFileColumn = 1;
-constexpr int kStartColumn = 4;
-constexpr int kEndColumn = 5;
-
-std::string Cell(const QTreeWidgetItem* row, int column) {
-    return row->text(column).toStdString();
+std::string Cell(const TSourceRows* list, int row, int column) {
+    return list->CellText(row, column).toStdString();
 }
 
 // A row is found by its path exactly: paths that differ in letter case are different files here.
 template <typename Visit> void ForEachMatchingRow(const std::string& file, Visit visit) {
-    const QTreeWidget* list = MainForm()->dxTreeSourceFileInfo;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = list->topLevelItem(i);
-        if (Cell(row, kFileColumn) == file) visit(row);
-    }
+    const TSourceRows* list = BatchWindows()->SourceList();
+    for (int i = 0; i < list->RowCount(); ++i)
+        if (Cell(list, i, TSourceRows::colFileName) == file) visit(list, i);
 }
 
-std::string CutSecondsOf(const QTreeWidgetItem* row) {
-    const int64_t start = CommonLib->TimeTextToSeconds(Cell(row, kStartColumn));
-    const int64_t end = CommonLib->TimeTextToSeconds(Cell(row, kEndColumn));
-    return std::to_string(end - start);
-}
-
-TfrmConverting* ProgressWindow() {
-    return frmConverting ? frmConverting : new TfrmConverting;
-}
-
-// The batch's windows as they are between batches: progress hidden, main window taking input.
-void RestoreWindows() {
-    if (frmConverting) frmConverting->hide();
-    if (FrmMainForm) FrmMainForm->setEnabled(true);
+std::string CutSecondsOf(const TSourceRows* list, int row) {
+    return std::to_string(RowCutSeconds(*list, row));
 }
 
 // Ends the program right after the power-off request, without running anything else of it.
@@ -61,8 +39,8 @@ void RestoreWindows() {
 
 std::string TCustomProc::GetRowStartText(const std::string& file) {
     std::string result;
-    ForEachMatchingRow(file, [&](const QTreeWidgetItem* row) {
-        result = Cell(row, kStartColumn);
+    ForEachMatchingRow(file, [&](const TSourceRows* list, int row) {
+        result = Cell(list, row, TSourceRows::colStartTime);
         // A user profile chosen in the Options dialog decides the options of every file.
         ApplyUserProfile();
     });
@@ -70,20 +48,21 @@ std::string TCustomProc::GetRowStartText(const std::string& file) {
 }
 
 std::string TCustomProc::GetRowCutSecondsText(const std::string& file) {
-    std::string result;
-    ForEachMatchingRow(file, [&](const QTreeWidgetItem* row) { result = CutSecondsOf(row); });
-    return result;
+    const TSourceRows* list = BatchWindows()->SourceList();
+    const int row = LastRowOf(*list, file);
+    return row < 0 ? std::string() : CutSecondsOf(list, row);
 }
 
 std::string TCustomProc::PrepareOutputFolder() {
-    return PrepareOutputFolderFor(MainForm()->OutputFolderText());
+    return PrepareOutputFolderFor(BatchWindows()->OutputFolderText());
 }
 
 TConversionSettings TCustomProc::ReadConversionSettings() const {
     TConversionSettings settings;
-    settings.OutputType = MainForm()->OutputTypeIndex();
-    settings.OutputFolder = MainForm()->OutputFolderText();
-    EnsureOptionForm()->ReadOptionTexts(settings);
+    const TBatchWindows* windows = BatchWindows();
+    settings.OutputType = windows->OutputTypeIndex();
+    settings.OutputFolder = windows->OutputFolderText();
+    windows->ReadOptionTexts(settings);
     return settings;
 }
 
@@ -97,12 +76,12 @@ std::string TCustomProc::BuildCommandLine(const std::string& file) {
     return command.Line;
 }
 
-std::vector<TBatchRow> TCustomProc::TakeBatchRows(const QTreeWidget* list) const {
+std::vector<TBatchRow> TCustomProc::TakeBatchRows(const TSourceRows* list) const {
     std::vector<TBatchRow> rows;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = list->topLevelItem(i);
-        if (Cell(row, kCheckColumn) != "True") continue;
-        rows.push_back({Cell(row, kFileColumn), Cell(row, kStartColumn), CutSecondsOf(row)});
+    for (int i = 0; i < list->RowCount(); ++i) {
+        if (Cell(list, i, TSourceRows::colCheck) != "True") continue;
+        rows.push_back({Cell(list, i, TSourceRows::colFileName), Cell(list, i, TSourceRows::colStartTime),
+                        CutSecondsOf(list, i)});
     }
     return rows;
 }
@@ -113,13 +92,13 @@ void TCustomProc::RequestStop(bool programEnding) {
     if (Batch) Batch->RequestStop(programEnding);
 }
 
-void TCustomProc::ConvertAll(QTreeWidget* list) {
+void TCustomProc::ConvertAll(TSourceRows* list) {
     if (BatchRunning) return;
-    TFrmMainForm* main = MainForm();
+    TBatchWindows* windows = BatchWindows();
     CurrentRow = 0;
     StopRequested = false;
     EndRequested = false;
-    if (list->topLevelItemCount() == 0) {
+    if (list->RowCount() == 0) {
         CommonLib->ShowMessageBox("Please add media files you want to convert into the list.", 1);
         return;
     }
@@ -127,14 +106,15 @@ void TCustomProc::ConvertAll(QTreeWidget* list) {
     std::vector<TBatchRow> rows = TakeBatchRows(list);
     RowCount = int32_t(rows.size());
     BeginBatchReport(list);
-    ConnectBatch(main, list, ProgressWindow());
+    windows->PrepareProgressWindow();
+    ConnectBatch(windows, list);
     BatchRunning = true;
-    main->SetConvertAvailable(false);
+    windows->SetConvertAvailable(false);
     // An error (an unwritable log) ends the batch at once and goes on to the error report.
     Batch->Start(std::move(rows));
 }
 
-void TCustomProc::ConnectBatch(TFrmMainForm* main, QTreeWidget* list, TfrmConverting* progress) {
+void TCustomProc::ConnectBatch(TBatchWindows* windows, TSourceRows* list) {
     if (!Batch) Batch = new TConversionBatch;
     // Each batch gets its own connections, so that a list or window of an earlier one is never touched.
     QObject::disconnect(Batch, nullptr, nullptr, nullptr);
@@ -146,16 +126,17 @@ void TCustomProc::ConnectBatch(TFrmMainForm* main, QTreeWidget* list, TfrmConver
     Batch->ExeFolder = CommonLib->ExeFolder;
     Batch->EncoderName = CommonLib->EncoderName;
     Batch->PauseLength = PauseLength;
-    QObject::connect(Batch, &TConversionBatch::FileStarted, progress, [this, main, progress](int index) {
-        FileStarted(index);
-        progress->ShowForFile();
-        main->setEnabled(false);
-    });
-    QObject::connect(Batch, &TConversionBatch::OutputChunk, progress, &OnEncoderOutput);
-    QObject::connect(Batch, &TConversionBatch::FileEnded, list,
+    QObject::connect(Batch, &TConversionBatch::FileStarted, windows->BatchContext(),
+                     [this, windows](int index) {
+                         FileStarted(index);
+                         windows->ShowFileStarted();
+                     });
+    QObject::connect(Batch, &TConversionBatch::OutputChunk, windows->BatchContext(),
+                     [windows](const std::string& chunk) { windows->ShowEncoderOutput(chunk); });
+    QObject::connect(Batch, &TConversionBatch::FileEnded, list->RowsObject(),
                      [list](int, const TFileResult& result) { ReportFileEnd(list, result); });
-    QObject::connect(Batch, &TConversionBatch::Finished, main,
-                     [this, main](const TBatchReport& report) { BatchFinished(main, report); });
+    QObject::connect(Batch, &TConversionBatch::Finished, windows->BatchContext(),
+                     [this, windows](const TBatchReport& report) { BatchFinished(windows, report); });
 }
 
 void TCustomProc::FileStarted(int index) {
@@ -168,11 +149,11 @@ void TCustomProc::FileStarted(int index) {
     OutputChunkCount = 0;
 }
 
-void TCustomProc::BatchFinished(TFrmMainForm* main, const TBatchReport& report) {
+void TCustomProc::BatchFinished(TBatchWindows* main, const TBatchReport& report) {
     BatchRunning = false;
     main->SetConvertAvailable(true);
     if (report.EndedByError) {
-        RestoreWindows();
+        main->RestoreBatchWindows();
         return;
     }
     if (EndRequested) {
@@ -185,7 +166,7 @@ void TCustomProc::BatchFinished(TFrmMainForm* main, const TBatchReport& report) 
         CommonLib->OpenFolderInExplorer(CommonLib->ConvertParams.OutputFolder);
     if (!main->ShutdownWhenDone()) {
         FinishBatchReport(report);
-        RestoreWindows();
+        main->RestoreBatchWindows();
         return;
     }
     // Before the power-off the notification goes out, waiting for the service a moment at most.

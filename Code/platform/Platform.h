@@ -108,6 +108,10 @@ int TakeCaughtSignal(int fd);
 // Puts the default handling of those two signals back (the pipe stays).
 void ReleaseStopSignals();
 
+// Writes all the bytes, going on after an interrupted call; with at >= 0 from that position of the file
+// rather than its current one. 0 when all are written, else the error (ENOSPC when a write takes none).
+int WriteAll(int fd, const char* data, size_t size, long long at = -1);
+
 // Whether the descriptor is a terminal, and how many columns it has (80 when it does not say).
 bool IsTerminal(int fd);
 int TerminalColumns(int fd);

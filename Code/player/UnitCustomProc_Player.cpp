@@ -135,17 +135,11 @@ int32_t TCustomProc::GetCutSeconds(const std::string& fileName) const {
     TFrmMainForm* form = FrmMainForm;
     if (!form) return 0;
     const TSourceTreeList* list = form->dxTreeSourceFileInfo;
-    const QString name = QString::fromStdString(fileName);
-    int32_t result = 0;
-    for (int i = 0; i < list->RowCount(); ++i) {
-        const QTreeWidgetItem* row = list->Row(i);
-        // Paths that differ in letter case are different files.
-        if (row->text(TSourceTreeList::colFileName) != name) continue;
-        const int32_t start =
-            CommonLib->TimeTextToSeconds(TSourceTreeList::Cell(row, TSourceTreeList::colStartTime));
-        const int32_t end =
-            CommonLib->TimeTextToSeconds(TSourceTreeList::Cell(row, TSourceTreeList::colEndTime));
-        result = end - start;
-    }
-    return result;
+    const int row = LastRowOf(*list, fileName);
+    return row < 0 ? 0 : int32_t(RowCutSeconds(*list, row));
+}
+
+void TCommonLib::SeekToMs(int64_t milliseconds) {
+    if (!FrmMainForm || !FrmMainForm->FilterGraph) throw EMediaError("There is no preview to seek in.");
+    FrmMainForm->FilterGraph->SetCurrentPosition(milliseconds * 10000);
 }

@@ -1,5 +1,6 @@
 #include "IniFiles32.h"
 
+#include "Platform.h"
 #include "TextOps.h"
 
 #include <QString>
@@ -209,14 +210,7 @@ void TIniFile32::WriteInPlace(const std::string& target, const std::string& byte
     struct stat info {};
     if (::fstat(fd, &info) != 0) fail(errno);
     if (!S_ISREG(info.st_mode)) fail(EINVAL);
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        done += size_t(n);
-    }
+    if (const int error = Platform::WriteAll(fd, bytes.data(), bytes.size(), 0)) fail(error);
     if (::ftruncate(fd, off_t(bytes.size())) != 0) fail(errno);
     if (::fsync(fd) != 0) fail(errno);
     if (::close(fd) != 0) ThrowFileError("Cannot write file", FileName, errno);
@@ -268,14 +262,7 @@ void TIniFile32::Save() const {
         mode &= ~mask;
     }
     if (::fchmod(fd, mode) != 0) fail(errno);
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        done += size_t(n);
-    }
+    if (const int error = Platform::WriteAll(fd, bytes.data(), bytes.size())) fail(error);
     if (::fsync(fd) != 0) fail(errno);
     if (::close(fd) != 0) {
         const int error = errno;

@@ -2,14 +2,13 @@
 #include "UnitCustomProc.h"
 
 #include "IniFiles32.h"
+#include "OptionBoxes.h"
 #include "Unit_AppFunc.h"
 #include "Unit_CommonLib.h"
-#include "Unit_Convert.h"
-#include "Unit_Option.h"
 
-#include <QComboBox>
 #include <QDir>
 
+#include <array>
 #include <climits>
 #include <exception>
 #include <stdexcept>
@@ -17,89 +16,88 @@
 namespace {
 
 // The six option combos in the order of a profile's fields.
-std::array<QComboBox*, OptionFieldCount> ProfileCombos(const TfrmOption* form) {
-    return {form->cbbVideoSize,    form->cbbFramerate,     form->cbbVideoBitrate,
-            form->cbbAudioBitrate, form->cbbAudioChannels, form->cbbAudioSample};
+std::array<QComboBox*, OptionFieldCount> ProfileCombos() {
+    return {OptionBox(TOptionBox::VideoSize),     OptionBox(TOptionBox::Framerate),
+            OptionBox(TOptionBox::VideoBitrate),  OptionBox(TOptionBox::AudioBitrate),
+            OptionBox(TOptionBox::AudioChannels), OptionBox(TOptionBox::AudioSample)};
 }
 
-TSelectOptionField SelectInProfileCombos(const TfrmOption* form) {
-    return [combos = ProfileCombos(form)](int field, int index) {
-        SelectComboItem(combos[size_t(field)], index);
-    };
+TSelectOptionField SelectInProfileCombos() {
+    return
+        [combos = ProfileCombos()](int field, int index) { SelectComboItem(combos[size_t(field)], index); };
 }
 
-std::string CurrentProfileValue(const TfrmOption* form) {
+std::string CurrentProfileValue() {
     std::array<int, OptionFieldCount> indices{};
-    const auto combos = ProfileCombos(form);
+    const auto combos = ProfileCombos();
     for (size_t i = 0; i < combos.size(); ++i)
-        indices[i] = combos[i]->currentIndex();
+        indices[i] = ComboIndex(combos[i]);
     return JoinProfileValue(indices);
 }
 
 } // namespace
 
 void TCustomProc::FillOptionCombo(QComboBox* combo, const TOptionList& list) {
-    for (const std::string& item : OptionItems(list))
-        combo->addItem(QString::fromStdString(item));
+    AppendComboItems(combo, OptionItems(list));
     SelectComboItem(combo, OptionDefaultIndex(list));
 }
 
 void TCustomProc::FillProfileCombo(QComboBox* combo) {
     // The quality names come first, so that an unreadable profile file still leaves them to choose from.
-    for (const std::string& name : OptionItems(QualityNameList))
-        combo->addItem(QString::fromStdString(name));
+    AppendComboItems(combo, OptionItems(QualityNameList));
     SelectComboItem(combo, OptionDefaultIndex(QualityNameList));
     const TStringList profiles = CommonLib->ReadConfigSections(ProfileFile);
     for (const std::string& name : profiles)
-        combo->addItem(QString::fromStdString(name), QByteArray::fromStdString(name));
+        AppendComboItem(combo, name, true);
 }
 
 void TCustomProc::FillOptionCombos() {
-    TFrmMainForm* main = MainForm();
-    const TfrmOption* options = EnsureOptionForm();
-    FillOptionCombo(main->cbbOutputFiletype, OutputFileTypeList);
+    QComboBox* outputType = OptionBox(TOptionBox::OutputFiletype);
+    QComboBox* profile = OptionBox(TOptionBox::Profile);
+    OptionsWindow();
+    FillOptionCombo(outputType, OutputFileTypeList);
     // A profile file that cannot be read is reported after every list is filled, as with a missing file.
     std::exception_ptr profileError;
     try {
-        FillProfileCombo(main->cbbProfile);
+        FillProfileCombo(profile);
     } catch (const EFileError&) {
         profileError = std::current_exception();
     }
-    FillOptionCombo(options->cbbAspectratio, AspectRatioList);
-    FillOptionCombo(options->cbbVideoBitrate, VideoBitrateList);
-    FillOptionCombo(options->cbbAudioBitrate, AudioBitrateList);
-    FillOptionCombo(options->cbbAudioChannels, AudioChannelsList);
-    FillOptionCombo(options->cbbFramerate, FrameRateList);
-    FillOptionCombo(options->cbbAudioSample, SampleRateList);
-    FillOptionCombo(options->cbbAudioVolumeGain, VolumeList);
-    FillOptionCombo(options->cbbVideoSize, VideoSizeList);
+    FillOptionCombo(OptionBox(TOptionBox::Aspectratio), AspectRatioList);
+    FillOptionCombo(OptionBox(TOptionBox::VideoBitrate), VideoBitrateList);
+    FillOptionCombo(OptionBox(TOptionBox::AudioBitrate), AudioBitrateList);
+    FillOptionCombo(OptionBox(TOptionBox::AudioChannels), AudioChannelsList);
+    FillOptionCombo(OptionBox(TOptionBox::Framerate), FrameRateList);
+    FillOptionCombo(OptionBox(TOptionBox::AudioSample), SampleRateList);
+    FillOptionCombo(OptionBox(TOptionBox::AudioVolumeGain), VolumeList);
+    FillOptionCombo(OptionBox(TOptionBox::VideoSize), VideoSizeList);
     if (profileError) std::rethrow_exception(profileError);
 }
 
 void TCustomProc::ApplyQualityPreset() {
-    TFrmMainForm* main = MainForm();
-    TfrmOption* options = EnsureOptionForm();
-    const int p = main->cbbProfile->currentIndex();
+    const QComboBox* profile = OptionBox(TOptionBox::Profile);
+    QComboBox* customProfile = OptionBox(TOptionBox::CustomProfile);
+    const int p = ComboIndex(profile);
     if (p >= QualityCount) {
         // A user profile, found by its position after the quality names.
-        if (options->cbbCustomProfile->count() == 0) options->ReloadProfileNames();
-        SelectComboItem(options->cbbCustomProfile, p - QualityCount);
+        if (ComboCount(customProfile) == 0) ReloadOptionProfileNames();
+        SelectComboItem(customProfile, p - QualityCount);
         ApplyUserProfile();
         return;
     }
-    const int outputType = main->cbbOutputFiletype->currentIndex();
+    const int outputType = ComboIndex(OptionBox(TOptionBox::OutputFiletype));
     if (p < 0 || (outputType != 0 && outputType != 1)) return;
     // Audio output has no picture: its video options cannot be changed, but keep their selections.
     const bool video = outputType == 0;
-    for (QComboBox* combo :
-         {options->cbbAspectratio, options->cbbFramerate, options->cbbVideoBitrate, options->cbbVideoSize})
-        combo->setEnabled(video);
-    ApplyPresetText(QualityPresetText(outputType, p), SelectInProfileCombos(options));
+    for (TOptionBox box :
+         {TOptionBox::Aspectratio, TOptionBox::Framerate, TOptionBox::VideoBitrate, TOptionBox::VideoSize})
+        EnableCombo(OptionBox(box), video);
+    ApplyPresetText(QualityPresetText(outputType, p), SelectInProfileCombos());
 }
 
 std::string TCustomProc::ReadSelectedProfileValue() {
-    const QComboBox* box = EnsureOptionForm()->cbbCustomProfile;
-    const std::string name = ComboItemName(box, box->currentIndex());
+    const QComboBox* box = OptionBox(TOptionBox::CustomProfile);
+    const std::string name = ComboItemName(box, ComboIndex(box));
     // No profile is chosen: an empty name never has a value, so the file need not be read.
     if (name.empty()) return std::string();
     return CommonLib->ReadConfigValue(ProfileFile, name);
@@ -107,11 +105,11 @@ std::string TCustomProc::ReadSelectedProfileValue() {
 
 void TCustomProc::ApplyUserProfile() {
     const std::string value = ReadSelectedProfileValue();
-    ApplyProfileText(value, SelectInProfileCombos(EnsureOptionForm()));
+    ApplyProfileText(value, SelectInProfileCombos());
 }
 
 void TCustomProc::AddUserProfile() {
-    TfrmOption* options = EnsureOptionForm();
+    QWidget* options = OptionsWindow();
     TIniFile32 profiles(CommonLib->ConfigFilePath(ProfileFile));
     int32_t number;
     {
@@ -124,22 +122,21 @@ void TCustomProc::AddUserProfile() {
     }
     const std::string name = InputProfileName(options, ProposedProfileName(number - 1));
     CheckProfileName(name);
-    profiles.WriteString(name, name, CurrentProfileValue(options));
+    profiles.WriteString(name, name, CurrentProfileValue());
 }
 
 void TCustomProc::DeleteUserProfile() {
-    const QComboBox* box = EnsureOptionForm()->cbbCustomProfile;
-    if (box->count() == 0) return;
+    const QComboBox* box = OptionBox(TOptionBox::CustomProfile);
+    if (ComboCount(box) == 0) return;
     TIniFile32 profiles(CommonLib->ConfigFilePath(ProfileFile));
     profiles.EraseSection(ComboCurrentName(box));
 }
 
 void TCustomProc::SaveUserProfile() {
-    const TfrmOption* options = EnsureOptionForm();
-    const std::string name = ComboCurrentName(options->cbbCustomProfile);
+    const std::string name = ComboCurrentName(OptionBox(TOptionBox::CustomProfile));
     CheckProfileName(name);
     TIniFile32 profiles(CommonLib->ConfigFilePath(ProfileFile));
-    profiles.WriteString(name, name, CurrentProfileValue(options));
+    profiles.WriteString(name, name, CurrentProfileValue());
 }
 
 std::string TCustomProc::ReadInitialFolder() {

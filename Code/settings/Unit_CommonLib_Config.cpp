@@ -5,13 +5,11 @@
 #include "IniFiles32.h"
 #include "Unit_ConfigInfo.h"
 
-#include <QComboBox>
-
 namespace {
 
+// The combo is the Options dialog's; the dialog reads its item.
 std::string ItemText(const QComboBox* combo, int index) {
-    if (!combo || index < 0 || index >= combo->count()) return std::string();
-    return combo->itemText(index).toStdString();
+    return OptionComboItemText(combo, index);
 }
 
 } // namespace

@@ -89,7 +89,8 @@ int32_t NextProfileNumber(int32_t count, const TStringList& takenNames) {
         const std::string name = ProposedProfileName(number - 1);
         for (const std::string& section : takenNames)
             if (std::equal(section.begin(), section.end(), name.begin(), name.end(), [](char a, char b) {
-                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                    return std::tolower(static_cast<unsigned char>(a)) ==
+                           std::tolower(static_cast<unsigned char>(b));
                 }))
                 return true;
         return false;
@@ -121,11 +122,6 @@ std::string FormatArgumentFor(int outputType) {
 
 std::string OutputExtensionFor(int outputType) {
     return EntryOrEmpty(OutputExtensionList, outputType);
-}
-
-std::string FolderOfFileName(const std::string& fileName) {
-    const size_t slash = fileName.rfind('/');
-    return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
 }
 
 bool FitsOneIniLine(const std::string& text) {

@@ -74,9 +74,6 @@ std::string CodecArgumentFor(int outputType);
 std::string FormatArgumentFor(int outputType);
 std::string OutputExtensionFor(int outputType);
 
-// The folder part of a file name, ending in "/"; empty when the name has no folder.
-std::string FolderOfFileName(const std::string& fileName);
-
 // A text the settings file can hold on one line: no line break and no NUL, which would end the file early.
 bool FitsOneIniLine(const std::string& text);
 // A profile name that would break the profile file apart.

@@ -283,6 +283,73 @@ TfrmOption* EnsureOptionForm() {
     return frmOption;
 }
 
+QComboBox* OptionBox(TOptionBox box) {
+    switch (box) {
+    case TOptionBox::OutputFiletype:
+        return MainForm()->cbbOutputFiletype;
+    case TOptionBox::Profile:
+        return MainForm()->cbbProfile;
+    default:
+        break;
+    }
+    const TfrmOption* options = EnsureOptionForm();
+    switch (box) {
+    case TOptionBox::CustomProfile:
+        return options->cbbCustomProfile;
+    case TOptionBox::VideoSize:
+        return options->cbbVideoSize;
+    case TOptionBox::VideoBitrate:
+        return options->cbbVideoBitrate;
+    case TOptionBox::Framerate:
+        return options->cbbFramerate;
+    case TOptionBox::Aspectratio:
+        return options->cbbAspectratio;
+    case TOptionBox::AudioBitrate:
+        return options->cbbAudioBitrate;
+    case TOptionBox::AudioSample:
+        return options->cbbAudioSample;
+    case TOptionBox::AudioVolumeGain:
+        return options->cbbAudioVolumeGain;
+    case TOptionBox::AudioChannels:
+        return options->cbbAudioChannels;
+    default:
+        break;
+    }
+    return nullptr;
+}
+
+QWidget* OptionsWindow() {
+    return EnsureOptionForm();
+}
+
+void AppendComboItems(QComboBox* combo, const std::vector<std::string>& texts) {
+    for (const std::string& text : texts)
+        combo->addItem(QString::fromStdString(text));
+}
+
+void AppendComboItem(QComboBox* combo, const std::string& text, bool storedName) {
+    if (storedName)
+        combo->addItem(QString::fromStdString(text), QByteArray::fromStdString(text));
+    else
+        combo->addItem(QString::fromStdString(text));
+}
+
+int ComboIndex(const QComboBox* combo) {
+    return combo->currentIndex();
+}
+
+int ComboCount(const QComboBox* combo) {
+    return combo->count();
+}
+
+void EnableCombo(QComboBox* combo, bool enabled) {
+    combo->setEnabled(enabled);
+}
+
+void ReloadOptionProfileNames() {
+    EnsureOptionForm()->ReloadProfileNames();
+}
+
 std::string InputProfileName(QWidget* parent, const std::string& proposed) {
     QInputDialog box(parent);
     box.setWindowTitle(QStringLiteral("Vantorel"));
@@ -296,6 +363,11 @@ std::string InputProfileName(QWidget* parent, const std::string& proposed) {
 void SelectComboItem(QComboBox* combo, int index) {
     // An index outside the list leaves the combo without a selection.
     combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+}
+
+std::string OptionComboItemText(const QComboBox* combo, int index) {
+    if (!combo || index < 0 || index >= combo->count()) return std::string();
+    return combo->itemText(index).toStdString();
 }
 
 std::string ComboItemName(const QComboBox* combo, int index) {

@@ -1,6 +1,8 @@
 // TfrmOption: the modeless Options dialog with the eight encoder options and the user profiles.
 #pragma once
 
+#include "OptionBoxes.h"
+
 #include <QDialog>
 
 #include <array>
@@ -81,13 +83,3 @@ extern TfrmOption* frmOption;
 
 // The Options dialog, created hidden on first need when the program entry has not made it yet.
 TfrmOption* EnsureOptionForm();
-
-// Asks for a profile name in the application's input box; Cancel gives the proposed name.
-std::string InputProfileName(QWidget* parent, const std::string& proposed);
-
-// Selects item `index`, or nothing when the index lies outside the list; raises no change handler.
-void SelectComboItem(QComboBox* combo, int index);
-// The name of item `index` as stored in the settings file (its own bytes); empty outside the list.
-std::string ComboItemName(const QComboBox* combo, int index);
-// The box's text: the selected item's stored name, or whatever the user typed.
-std::string ComboCurrentName(const QComboBox* combo);

@@ -19,23 +19,22 @@
 #include "Unit_CommonLib.h"
 #include "Unit_Converting.h"
 
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QIcon>
-#include <QMessageBox>
-#include <QMouseEvent>
-#include <QScreen>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -163,7 +162,8 @@ void TFrmMainForm::ConnectHandlers() {
     connect(btnEMail, &QAbstractButton::clicked, this, &TFrmMainForm::ActSysEmailExecute);
     connect(btnHelp, &QAbstractButton::clicked, this, &TFrmMainForm::ActSysHelpExecute);
     connect(btnAbout, &QAbstractButton::clicked, this, &TFrmMainForm::ActSysAboutExecute);
-    connect(btnSelectOutputFolder, &QAbstractButton::clicked, this, &TFrmMainForm::btnSelectOutputFolderClick);
+    connect(btnSelectOutputFolder, &QAbstractButton::clicked, this,
+            &TFrmMainForm::btnSelectOutputFolderClick);
     // Only the user's choice applies a preset: selecting from code must not.
     connect(cbbOutputFiletype, &QComboBox::activated, this, &TFrmMainForm::cbbOutputFiletypeChange);
     connect(cbbProfile, &QComboBox::activated, this, &TFrmMainForm::cbbProfileChange);
@@ -193,7 +193,13 @@ void TFrmMainForm::showEvent(QShowEvent* event) {
         // Asked once the window is on the screen, over it.
         if (SourceKeeper && !SourceKeeper->Orphans().empty())
             QTimer::singleShot(0, this, [this] {
-                if (SourceKeeper) SourceKeeper->OfferRecovery(this);
+                if (!SourceKeeper) return;
+                SourceKeeper->OfferRecovery([this](const QString& question) {
+                    QMessageBox box(QMessageBox::Question, ApplicationTitle, question,
+                                    QMessageBox::Yes | QMessageBox::No, this);
+                    box.setDefaultButton(QMessageBox::Yes);
+                    return box.exec() == QMessageBox::Yes;
+                });
             });
     }
 }
@@ -274,7 +280,8 @@ void ApplySkin(TFrmMainForm* form) {
     // Field captions in a narrower face, so that each ends before its field begins.
     QFont captionFont(QStringLiteral("DejaVu Sans Condensed"));
     captionFont.setPixelSize(10);
-    for (QLabel* caption : {form->lblOutputFileTypeName, form->lblProfileSettings, form->lblOutputFolderInfo}) {
+    for (QLabel* caption :
+         {form->lblOutputFileTypeName, form->lblProfileSettings, form->lblOutputFolderInfo}) {
         caption->setFont(captionFont);
         caption->adjustSize();
         QPalette captionPalette = caption->palette();
@@ -302,7 +309,9 @@ void InformationBox(const QString& text) {
 
 } // namespace
 
-QString TFrmMainForm::DefaultOutputFolder() { return QDir::homePath() + QStringLiteral("/vantorel"); }
+QString TFrmMainForm::DefaultOutputFolder() {
+    return QDir::homePath() + QStringLiteral("/vantorel");
+}
 
 void TFrmMainForm::FormCreate() {
     CreateAppObjects();
@@ -310,8 +319,9 @@ void TFrmMainForm::FormCreate() {
     edtOutputFolder->setText(DefaultOutputFolder());
     if (StartupChecks) CheckCompanionLibraries();
     if (KeepSourceList && !TerminateRequested)
-        SourceKeeper = std::make_unique<TSourceListKeeper>(
-            dxTreeSourceFileInfo, DataFoldersFor(TAppFunc().GetAppDir()).Log, QCoreApplication::applicationPid());
+        SourceKeeper = std::make_unique<TSourceListKeeper>(dxTreeSourceFileInfo,
+                                                           DataFoldersFor(TAppFunc().GetAppDir()).Log,
+                                                           QCoreApplication::applicationPid());
     tmrClearMemory->start();
 }
 
@@ -350,7 +360,9 @@ void TFrmMainForm::FormShow() {
 }
 
 // A frameless window has no sizing border: its minimum height is the height of its skin.
-void TFrmMainForm::FormResize() { setMinimumSize(686, 511); }
+void TFrmMainForm::FormResize() {
+    setMinimumSize(686, 511);
+}
 
 std::function<void()> TFrmMainForm::EndApplication;
 
@@ -368,12 +380,17 @@ void TFrmMainForm::FormClose() {
     if (EndApplication) EndApplication();
 }
 
-void TFrmMainForm::actMinimizeExecute() { setWindowState((windowState() & ~Qt::WindowActive) | Qt::WindowMinimized); }
+void TFrmMainForm::actMinimizeExecute() {
+    setWindowState((windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
+}
 
-void TFrmMainForm::actCloseWindowExecute() { close(); }
+void TFrmMainForm::actCloseWindowExecute() {
+    close();
+}
 
 bool TFrmMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == lblTitle && (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress)) {
+    if (watched == lblTitle &&
+        (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress)) {
         lblTitleMouseMove(static_cast<QMouseEvent*>(event));
         return event->isAccepted();
     }
@@ -383,7 +400,7 @@ bool TFrmMainForm::eventFilter(QObject* watched, QEvent* event) {
 // Dragging the title line moves the window; the mouse merely passing over it does nothing.
 void TFrmMainForm::lblTitleMouseMove(QMouseEvent* event) {
     const bool leftHeld = event->type() == QEvent::MouseButtonPress ? event->button() == Qt::LeftButton
-                                                                     : (event->buttons() & Qt::LeftButton);
+                                                                    : (event->buttons() & Qt::LeftButton);
     if (!leftHeld || !rzfrmshpfrmConverter || rzfrmshpfrmConverter->IsFollowingMouse()) {
         event->ignore();
         return;
@@ -392,7 +409,9 @@ void TFrmMainForm::lblTitleMouseMove(QMouseEvent* event) {
     event->accept();
 }
 
-void TFrmMainForm::ActSysHomePageExecute() { OpenDocument(QUrl(QString::fromStdString(SoftInfo.HomePage))); }
+void TFrmMainForm::ActSysHomePageExecute() {
+    OpenDocument(QUrl(QString::fromStdString(SoftInfo.HomePage)));
+}
 
 void TFrmMainForm::ActSysEmailExecute() {
     OpenDocument(QUrl(QStringLiteral("mailto:") + QString::fromStdString(SoftInfo.Email)));
@@ -408,8 +427,9 @@ void TFrmMainForm::ActSysAboutExecute() {
     TCompanionLibrary form("Form.dll");
     const auto showAbout = form.Resolve<ShowAboutFormFunc>("ShowAboutForm");
     if (!showAbout) return;
-    const TSoftInfoRecord info{SoftInfo.Company.c_str(),  SoftInfo.ProductName.c_str(), SoftInfo.ExtraInfo1.c_str(),
-                               SoftInfo.TitleSuffix.c_str(), SoftInfo.HomePage.c_str(), SoftInfo.Email.c_str(),
+    const TSoftInfoRecord info{SoftInfo.Company.c_str(),    SoftInfo.ProductName.c_str(),
+                               SoftInfo.ExtraInfo1.c_str(), SoftInfo.TitleSuffix.c_str(),
+                               SoftInfo.HomePage.c_str(),   SoftInfo.Email.c_str(),
                                SoftInfo.ExtraInfo2.c_str(), SoftInfo.AppDir.c_str()};
     showAbout(QCoreApplication::instance(), info);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 // Full types, so that code written against QTreeWidget and QWidget keeps working with them.
+#include "BatchWindows.h"
 #include "SourceTreeList.h"
 #include "TrimBar.h"
 
@@ -26,7 +27,7 @@ class TOpenDialog;
 class TPositionBar;
 class TSourceListKeeper;
 
-class TFrmMainForm : public QWidget {
+class TFrmMainForm : public QWidget, public TBatchWindows {
     Q_OBJECT
   public:
     explicit TFrmMainForm(QWidget* parent = nullptr);
@@ -94,7 +95,7 @@ class TFrmMainForm : public QWidget {
     void FormCreate();
     void FormShow();
     void FormResize();
-    void FormClose();
+    void FormClose() override;
     bool CheckCompanionLibraries();
     void actMinimizeExecute();
     void actCloseWindowExecute();
@@ -116,13 +117,21 @@ class TFrmMainForm : public QWidget {
     // --- Conversion handlers ---
     void btnConvertClick();
     // Convert is shown unavailable while a batch runs or winds down after a stop.
-    void SetConvertAvailable(bool available);
+    void SetConvertAvailable(bool available) override;
     // What the batch reads of this window: the output type and folder for each file, and at its end
     // whether to show the output folder and to switch the computer off.
-    int OutputTypeIndex() const;
-    std::string OutputFolderText() const;
-    bool ShowOutputFolderWhenDone() const;
-    bool ShutdownWhenDone() const;
+    int OutputTypeIndex() const override;
+    std::string OutputFolderText() const override;
+    bool ShowOutputFolderWhenDone() const override;
+    bool ShutdownWhenDone() const override;
+    // The rest of what the batch needs of the windows; the progress window is made on first need.
+    TSourceRows* SourceList() override;
+    QObject* BatchContext() override { return this; }
+    void ReadOptionTexts(TConversionSettings& settings) const override;
+    void PrepareProgressWindow() override;
+    void ShowFileStarted() override;
+    void ShowEncoderOutput(const std::string& chunk) override;
+    void RestoreBatchWindows() override;
     void tmrClearMemoryTimer();
 
     // --- Source list and preview handlers ---

@@ -1,9 +1,11 @@
 // Main window handlers of the conversion batch.
 #include "Unit_Convert.h"
 
-#include "UnitCustomProc.h"
 #include "RzBmpButton.h"
+#include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
+#include "Unit_Converting.h"
+#include "Unit_Option.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,15 +25,56 @@ void TFrmMainForm::btnConvertClick() {
     CustomProc->ConvertAll(dxTreeSourceFileInfo);
 }
 
-void TFrmMainForm::SetConvertAvailable(bool available) { btnConvert->setEnabled(available); }
+void TFrmMainForm::SetConvertAvailable(bool available) {
+    btnConvert->setEnabled(available);
+}
 
-int TFrmMainForm::OutputTypeIndex() const { return cbbOutputFiletype->currentIndex(); }
+int TFrmMainForm::OutputTypeIndex() const {
+    return cbbOutputFiletype->currentIndex();
+}
 
-std::string TFrmMainForm::OutputFolderText() const { return edtOutputFolder->text().toStdString(); }
+std::string TFrmMainForm::OutputFolderText() const {
+    return edtOutputFolder->text().toStdString();
+}
 
-bool TFrmMainForm::ShowOutputFolderWhenDone() const { return chkShowOutputDirectory->isChecked(); }
+bool TFrmMainForm::ShowOutputFolderWhenDone() const {
+    return chkShowOutputDirectory->isChecked();
+}
 
-bool TFrmMainForm::ShutdownWhenDone() const { return chkShutdown->isChecked(); }
+bool TFrmMainForm::ShutdownWhenDone() const {
+    return chkShutdown->isChecked();
+}
+
+TSourceRows* TFrmMainForm::SourceList() {
+    return dxTreeSourceFileInfo;
+}
+
+void TFrmMainForm::ReadOptionTexts(TConversionSettings& settings) const {
+    EnsureOptionForm()->ReadOptionTexts(settings);
+}
+
+void TFrmMainForm::PrepareProgressWindow() {
+    if (!frmConverting) new TfrmConverting;
+}
+
+void TFrmMainForm::ShowFileStarted() {
+    PrepareProgressWindow();
+    frmConverting->ShowForFile();
+    setEnabled(false);
+}
+
+void TFrmMainForm::ShowEncoderOutput(const std::string& chunk) {
+    OnEncoderOutput(chunk);
+}
+
+void TFrmMainForm::RestoreBatchWindows() {
+    if (frmConverting) frmConverting->hide();
+    setEnabled(true);
+}
+
+TBatchWindows* BatchWindows() {
+    return MainForm();
+}
 
 void TFrmMainForm::tmrClearMemoryTimer() {
     if (CommonLib) CommonLib->TrimWorkingSet();

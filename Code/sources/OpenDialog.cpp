@@ -1,6 +1,7 @@
 #include "OpenDialog.h"
 
 #include "ComboFit.h"
+#include "Unit_CommonLib.h"
 
 #include <QFileDialog>
 
@@ -40,4 +41,11 @@ bool TOpenDialog::Execute() {
         Files.push_back(file.toStdString());
     if (!Files.empty()) FileName = Files.front();
     return true;
+}
+
+TStringList TCommonLib::ShowOpenFilesDialog(TOpenDialog& dialog, bool removeRepeats,
+                                            const std::string& folder) {
+    dialog.InitialDir = folder;
+    if (!dialog.Execute()) return {};
+    return removeRepeats ? RemoveDuplicatePaths(dialog.Files) : dialog.Files;
 }

@@ -1,7 +1,7 @@
 #include "SourceAdder.h"
 
 #include "MediaProbe.h"
-#include "SourceTreeList.h"
+#include "SourceRows.h"
 #include "Unit_CommonLib.h"
 
 #include <QCoreApplication>
@@ -15,16 +15,18 @@ const char* const FilesReadingError = "Files reading error! Please check your fi
 
 } // namespace
 
-TSourceAdder* TSourceAdder::Find(const TSourceTreeList* list) {
-    return list ? list->findChild<TSourceAdder*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+TSourceAdder* TSourceAdder::Find(const TSourceRows* list) {
+    return list ? list->RowsObject()->findChild<TSourceAdder*>(QString(), Qt::FindDirectChildrenOnly)
+                : nullptr;
 }
 
-TSourceAdder* TSourceAdder::Of(TSourceTreeList* list, TCommonLib& lib) {
+TSourceAdder* TSourceAdder::Of(TSourceRows* list, TCommonLib& lib) {
     if (TSourceAdder* adder = Find(list)) return adder;
     return new TSourceAdder(list, lib);
 }
 
-TSourceAdder::TSourceAdder(TSourceTreeList* list, TCommonLib& lib) : QObject(list), List(list), Lib(lib) {}
+TSourceAdder::TSourceAdder(TSourceRows* list, TCommonLib& lib)
+    : QObject(list->RowsObject()), ListAlive(list->RowsObject()), List(list), Lib(lib) {}
 
 TSourceAdder::~TSourceAdder() {
     {
@@ -121,7 +123,7 @@ void TSourceAdder::Drain() {
         const Probed result = std::move(Ready.front());
         Ready.pop_front();
         --Pending;
-        if (result.Generation != Generation || !List || Listed(result.Path)) continue;
+        if (result.Generation != Generation || !ListAlive || Listed(result.Path)) continue;
         const std::string duration = Lib.SecondsToTimeText(result.Seconds);
         if (duration != "00:00:00" && result.SizeRead) {
             Append(result, duration);
@@ -135,21 +137,22 @@ void TSourceAdder::Drain() {
 }
 
 bool TSourceAdder::Listed(const std::string& path) const {
-    if (!List) return false;
+    if (!ListAlive) return false;
     const QString text = QString::fromStdString(path);
     for (int i = 0, n = List->RowCount(); i < n; ++i)
-        if (List->Row(i)->text(TSourceTreeList::colFileName) == text) return true;
+        if (List->CellText(i, TSourceRows::colFileName) == text) return true;
     return false;
 }
 
 void TSourceAdder::Append(const Probed& result, const std::string& duration) {
     // All cells are written before the window gets to paint again.
-    QTreeWidgetItem* row = List->AppendRow();
-    TSourceTreeList::SetCell(row, TSourceTreeList::colCheck, "True");
-    TSourceTreeList::SetCell(row, TSourceTreeList::colFileName, result.Path);
-    TSourceTreeList::SetCell(row, TSourceTreeList::colFileSize, Lib.SizeToText(result.Size));
-    TSourceTreeList::SetCell(row, TSourceTreeList::colDuration, duration);
-    TSourceTreeList::SetCell(row, TSourceTreeList::colStartTime, "00:00:00");
-    TSourceTreeList::SetCell(row, TSourceTreeList::colEndTime, duration);
-    TSourceTreeList::SetCell(row, TSourceTreeList::colCutTime, duration);
+    TSourceRow row;
+    row.Cells[TSourceRows::colCheck] = QStringLiteral("True");
+    row.Cells[TSourceRows::colFileName] = QString::fromStdString(result.Path);
+    row.Cells[TSourceRows::colFileSize] = QString::fromStdString(Lib.SizeToText(result.Size));
+    row.Cells[TSourceRows::colDuration] = QString::fromStdString(duration);
+    row.Cells[TSourceRows::colStartTime] = QStringLiteral("00:00:00");
+    row.Cells[TSourceRows::colEndTime] = QString::fromStdString(duration);
+    row.Cells[TSourceRows::colCutTime] = QString::fromStdString(duration);
+    List->AppendRowValues(row);
 }

@@ -17,17 +17,17 @@
 #include <thread>
 
 class TCommonLib;
-class TSourceTreeList;
+class TSourceRows;
 
 class TSourceAdder : public QObject {
     Q_OBJECT
   public:
     // The list's own adder, made on first use; it ends with the list.
-    static TSourceAdder* Of(TSourceTreeList* list, TCommonLib& lib);
+    static TSourceAdder* Of(TSourceRows* list, TCommonLib& lib);
     // The list's adder if it has one.
-    static TSourceAdder* Find(const TSourceTreeList* list);
+    static TSourceAdder* Find(const TSourceRows* list);
 
-    TSourceAdder(TSourceTreeList* list, TCommonLib& lib);
+    TSourceAdder(TSourceRows* list, TCommonLib& lib);
     ~TSourceAdder() override;
 
     // Queues the files behind those still being added and returns when all are in the list. A call made
@@ -62,7 +62,9 @@ class TSourceAdder : public QObject {
     bool Listed(const std::string& path) const;
     void Append(const Probed& result, const std::string& duration);
 
-    QPointer<TSourceTreeList> List;
+    // The list, while it lives: it may go while an addition waits for its probes.
+    QPointer<QObject> ListAlive;
+    TSourceRows* List = nullptr;
     TCommonLib& Lib;
     // Files given and not yet appended or dropped.
     int Pending = 0;

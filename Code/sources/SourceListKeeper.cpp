@@ -1,12 +1,10 @@
 #include "SourceListKeeper.h"
 
-#include "Application.h"
-#include "SourceTreeList.h"
+#include "SourceRows.h"
 #include "Unit_AppFunc.h"
 #include "Unit_CommonLib.h"
 
 #include <QAbstractItemModel>
-#include <QMessageBox>
 #include <QSet>
 
 #include <sys/stat.h>
@@ -55,17 +53,17 @@ bool IsRegularFile(const QString& path) {
 
 } // namespace
 
-TSourceListKeeper::TSourceListKeeper(TSourceTreeList* list, const std::string& folder, int64_t pid)
-    : List(list), Folder(folder, pid, LogLine) {
+TSourceListKeeper::TSourceListKeeper(TSourceRows* list, const std::string& folder, int64_t pid)
+    : ListAlive(list->RowsObject()), List(list), Folder(folder, pid, LogLine) {
     Left = Folder.ClaimOrphans();
     if (Folder.TakeOwnFile()) Writer = std::make_unique<TSourceListWriter>(Folder.OwnPath(), LogLine);
 
     Coalesce.setSingleShot(true);
     Coalesce.setInterval(kCoalesceMs);
     connect(&Coalesce, &QTimer::timeout, this, [this] {
-        if (Writer && List && !Closed) Writer->Save(SnapshotOf(List));
+        if (Writer && ListAlive && !Closed) Writer->Save(SnapshotOf(List));
     });
-    const QAbstractItemModel* model = list->model();
+    const QAbstractItemModel* model = list->RowsModel();
     connect(model, &QAbstractItemModel::rowsInserted, this, &TSourceListKeeper::Changed);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &TSourceListKeeper::Changed);
     connect(model, &QAbstractItemModel::rowsMoved, this, &TSourceListKeeper::Changed);
@@ -96,7 +94,7 @@ void TSourceListKeeper::Changed() {
 }
 
 void TSourceListKeeper::SaveNow() {
-    if (!Writer || !List || Closed) return;
+    if (!Writer || !ListAlive || Closed) return;
     Coalesce.stop();
     Writer->Save(SnapshotOf(List));
     Writer->Flush();
@@ -107,7 +105,7 @@ void TSourceListKeeper::Close() {
     Closed = true;
     Coalesce.stop();
     if (Writer) {
-        TSavedList last = List ? SnapshotOf(List) : TSavedList();
+        TSavedList last = ListAlive ? SnapshotOf(List) : TSavedList();
         last.Closed = true;
         Writer->Save(std::move(last));
         Writer->Flush();
@@ -115,19 +113,16 @@ void TSourceListKeeper::Close() {
     Folder.ReleaseOwnFile();
 }
 
-void TSourceListKeeper::OfferRecovery(QWidget* parent) {
+void TSourceListKeeper::OfferRecovery(const std::function<bool(const QString& question)>& ask) {
     std::vector<TOrphanList> orphans = std::move(Left);
     Left.clear();
     for (TOrphanList& orphan : orphans) {
-        if (!List) return;
-        QMessageBox box(QMessageBox::Question, ApplicationTitle, RestoreQuestion(orphan.List),
-                        QMessageBox::Yes | QMessageBox::No, parent);
-        box.setDefaultButton(QMessageBox::Yes);
-        if (box.exec() != QMessageBox::Yes) {
+        if (!ListAlive) return;
+        if (!ask(RestoreQuestion(orphan.List))) {
             TSourceListFolder::Discard(orphan);
             continue;
         }
-        if (!List) return;
+        if (!ListAlive) return;
         const QStringList missing = RestoreRows(List, orphan.List);
         // The rows are in this instance's own file before the old one goes; where this instance cannot
         // keep a file, the old one stays to be offered again.
@@ -138,40 +133,42 @@ void TSourceListKeeper::OfferRecovery(QWidget* parent) {
     }
 }
 
-TSavedList TSourceListKeeper::SnapshotOf(const TSourceTreeList* list) {
+TSavedList TSourceListKeeper::SnapshotOf(const TSourceRows* list) {
     TSavedList saved;
     saved.Rows.reserve(size_t(list->RowCount()));
     for (int i = 0, n = list->RowCount(); i < n; ++i) {
-        const QTreeWidgetItem* item = list->Row(i);
+        const TSourceRow values = list->RowValues(i);
         TSavedRow row;
-        for (int column = 0; column < TSourceTreeList::ColumnCount; ++column)
-            row.Cells[size_t(column)] = item->text(column);
-        if (TSourceTreeList::HasMark(item)) {
-            row.Mark = MarkName(TSourceTreeList::MarkOf(item));
-            row.MarkText = TSourceTreeList::MarkText(item);
+        row.Cells = values.Cells;
+        if (values.Marked) {
+            row.Mark = MarkName(values.Mark);
+            row.MarkText = values.MarkText;
         }
         saved.Rows.push_back(std::move(row));
     }
     return saved;
 }
 
-QStringList TSourceListKeeper::RestoreRows(TSourceTreeList* list, const TSavedList& saved) {
+QStringList TSourceListKeeper::RestoreRows(TSourceRows* list, const TSavedList& saved) {
     QSet<QString> listed;
     for (int i = 0; i < list->RowCount(); ++i)
-        listed.insert(list->Row(i)->text(TSourceTreeList::colFileName));
+        listed.insert(list->CellText(i, TSourceRows::colFileName));
     QStringList missing;
     for (const TSavedRow& row : saved.Rows) {
-        const QString& path = row.Cells[TSourceTreeList::colFileName];
+        const QString& path = row.Cells[TSourceRows::colFileName];
         if (listed.contains(path)) continue;
         if (!IsRegularFile(path)) {
             missing << path;
             continue;
         }
-        QTreeWidgetItem* item = list->AppendRow();
-        for (int column = 0; column < TSourceTreeList::ColumnCount; ++column)
-            item->setText(column, row.Cells[size_t(column)]);
-        if (!row.Mark.isEmpty())
-            TSourceTreeList::SetMark(item, OutcomeOf(row.Mark), row.MarkText.toStdString());
+        TSourceRow values;
+        values.Cells = row.Cells;
+        values.Marked = !row.Mark.isEmpty();
+        if (values.Marked) {
+            values.Mark = OutcomeOf(row.Mark);
+            values.MarkText = row.MarkText;
+        }
+        list->AppendRowValues(values);
         listed.insert(path);
     }
     return missing;

@@ -10,25 +10,25 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class QWidget;
-class TSourceTreeList;
+class TSourceRows;
 
 class TSourceListKeeper : public QObject {
     Q_OBJECT
   public:
     // The list's file goes in folder (the folder of the log); pid names it.
-    TSourceListKeeper(TSourceTreeList* list, const std::string& folder, int64_t pid);
+    TSourceListKeeper(TSourceRows* list, const std::string& folder, int64_t pid);
     ~TSourceListKeeper() override;
 
     // The unclosed lists found at start-up, newest first, not yet answered.
     const std::vector<TOrphanList>& Orphans() const { return Left; }
     // Asks about each of them in turn: Yes puts its rows back (the files that have gone are named in one
-    // message), No discards it.
-    void OfferRecovery(QWidget* parent);
+    // message), No discards it. ask puts the question to the user and tells whether the answer was Yes.
+    void OfferRecovery(const std::function<bool(const QString& question)>& ask);
     // A clean end: the list is written as closed and this instance's lock goes.
     void Close();
     // Writes the list as it is now and returns when it is on the disk.
@@ -39,17 +39,19 @@ class TSourceListKeeper : public QObject {
     // The one keeper of the program, if the program keeps its list.
     static TSourceListKeeper* Current();
 
-    static TSavedList SnapshotOf(const TSourceTreeList* list);
+    static TSavedList SnapshotOf(const TSourceRows* list);
     // Appends the saved rows whose files still exist and are not listed yet; returns the paths left out
     // because their files have gone.
-    static QStringList RestoreRows(TSourceTreeList* list, const TSavedList& saved);
+    static QStringList RestoreRows(TSourceRows* list, const TSavedList& saved);
     static QString RestoreQuestion(const TSavedList& saved);
     static QString MissingFilesText(const QStringList& paths);
 
   private:
     void Changed();
 
-    QPointer<TSourceTreeList> List;
+    // The list, while it lives.
+    QPointer<QObject> ListAlive;
+    TSourceRows* List = nullptr;
     TSourceListFolder Folder;
     std::vector<TOrphanList> Left;
     std::unique_ptr<TSourceListWriter> Writer;

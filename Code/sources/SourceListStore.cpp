@@ -1,5 +1,7 @@
 #include "SourceListStore.h"
 
+#include "Platform.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -64,17 +66,9 @@ std::optional<TSavedRow> RowOf(const QJsonValue& value) {
 }
 
 bool WriteAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        done += n;
-    }
-    return true;
+    const int error = Platform::WriteAll(fd, bytes.constData(), size_t(bytes.size()));
+    if (error) errno = error;
+    return error == 0;
 }
 
 bool Exists(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include "ElidedLabel.h"
 #include "SkinPictures.h"
+#include "Unit_CommonLib.h"
 
 #include <algorithm>
 
@@ -205,6 +206,56 @@ QString TSourceTreeList::MarkText(const QTreeWidgetItem* row) {
     return row->data(colFileName, kOutcomeTextRole).toString();
 }
 
+QString TSourceTreeList::CellText(int row, int column) const {
+    return topLevelItem(row)->text(column);
+}
+
+TSourceRow TSourceTreeList::RowValues(int index) const {
+    const QTreeWidgetItem* item = topLevelItem(index);
+    TSourceRow row;
+    for (int column = 0; column < ColumnCount; ++column)
+        row.Cells[size_t(column)] = item->text(column);
+    row.Marked = HasMark(item);
+    if (row.Marked) {
+        row.Mark = MarkOf(item);
+        row.MarkText = MarkText(item);
+    }
+    return row;
+}
+
+void TSourceTreeList::AppendRowValues(const TSourceRow& row) {
+    QTreeWidgetItem* item = AppendRow();
+    for (int column = 0; column < ColumnCount; ++column)
+        item->setText(column, row.Cells[size_t(column)]);
+    if (row.Marked) SetMark(item, row.Mark, row.MarkText.toStdString());
+}
+
+void TSourceTreeList::SetCellText(int row, int column, const QString& text) {
+    topLevelItem(row)->setText(column, text);
+    viewport()->update();
+}
+
+std::vector<int> TSourceTreeList::SelectedRowIndices() const {
+    std::vector<int> indices;
+    for (QTreeWidgetItem* row : SelectedRows())
+        indices.push_back(indexOfTopLevelItem(row));
+    return indices;
+}
+
+void TSourceTreeList::ClearMarks() {
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        ClearMark(topLevelItem(i));
+}
+
+void TSourceTreeList::MarkPath(const std::string& path, TFileOutcome outcome, const std::string& text) {
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = topLevelItem(i);
+        if (Cell(row, colFileName) != path) continue;
+        SetMark(row, outcome, text);
+        break;
+    }
+}
+
 QString TSourceTreeList::CellToolTip(const QTreeWidgetItem* row, int column) {
     if (column != colFileName) return row->toolTip(column);
     QString tip = row->text(colFileName);
@@ -277,7 +328,8 @@ namespace {
 bool IsListKey(const QKeyEvent* event) {
     const int key = event->key();
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    return plain && (key == Qt::Key_Delete || key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter);
+    return plain &&
+           (key == Qt::Key_Delete || key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter);
 }
 
 } // namespace
@@ -337,4 +389,42 @@ void TSourceTreeList::drawRow(QPainter* painter, const QStyleOptionViewItem& opt
         painter->drawLine(x, row.top(), x, row.bottom());
     }
     painter->restore();
+}
+
+void TCommonLib::RemoveSelectedRows(TSourceTreeList* list) {
+    // Events are processed between deletions; a second Remove arriving meanwhile must not start over.
+    static bool removing = false;
+    if (removing || !list->HasSelection()) return;
+    removing = true;
+    QApplication::processEvents();
+
+    QTreeWidgetItem* focused = list->FocusedRow();
+    const QPersistentModelIndex focusedIndex = focused ? list->indexFromItem(focused) : QModelIndex();
+    QPersistentModelIndex above;
+    if (focused) {
+        const int position = list->indexOfTopLevelItem(focused);
+        if (position > 0) above = list->indexFromItem(list->Row(position - 1));
+    }
+
+    list->setUpdatesEnabled(false);
+    while (list->HasSelection()) {
+        QApplication::processEvents();
+        const std::vector<QTreeWidgetItem*> selected = list->SelectedRows();
+        if (selected.empty()) break;
+        QTreeWidgetItem* row = selected.front();
+        if (above.isValid() && list->itemFromIndex(above) == row) above = QPersistentModelIndex();
+        delete row;
+    }
+    // The row above the old focus takes it over; a focused row that was kept keeps it; else no row has it.
+    if (above.isValid()) {
+        QTreeWidgetItem* row = list->itemFromIndex(above);
+        list->SetFocusedRow(row);
+        row->setSelected(true);
+    } else if (focusedIndex.isValid()) {
+        list->SetFocusedRow(list->itemFromIndex(focusedIndex));
+    } else {
+        list->SetFocusedRow(nullptr);
+    }
+    list->setUpdatesEnabled(true);
+    removing = false;
 }

@@ -2,26 +2,16 @@
 #pragma once
 
 #include "BatchOutcome.h"
+#include "SourceRows.h"
 
 #include <QTreeWidget>
 
 #include <string>
 #include <vector>
 
-class TSourceTreeList : public QTreeWidget {
+class TSourceTreeList : public QTreeWidget, public TSourceRows {
     Q_OBJECT
   public:
-    // Cell indices of a row.
-    enum : int {
-        colCheck = 0, // "True": the row is converted; hidden
-        colFileName = 1,
-        colFileSize = 2,
-        colDuration = 3,
-        colStartTime = 4,
-        colEndTime = 5,
-        colCutTime = 6,
-        ColumnCount = 7
-    };
     static const char* const RowsMimeType;
 
     explicit TSourceTreeList(QWidget* parent = nullptr);
@@ -29,7 +19,7 @@ class TSourceTreeList : public QTreeWidget {
     static std::string Cell(const QTreeWidgetItem* row, int column);
     static void SetCell(QTreeWidgetItem* row, int column, const std::string& text);
 
-    int RowCount() const { return topLevelItemCount(); }
+    int RowCount() const override { return topLevelItemCount(); }
     QTreeWidgetItem* Row(int index) const { return topLevelItem(index); }
     // Appends an empty row without touching the selection or the focused row.
     QTreeWidgetItem* AppendRow();
@@ -51,6 +41,18 @@ class TSourceTreeList : public QTreeWidget {
     static QString MarkText(const QTreeWidgetItem* row);
     // The tooltip of a cell: the file cell gives the whole path and, after a batch, what happened to it.
     static QString CellToolTip(const QTreeWidgetItem* row, int column);
+
+    // The rows as values, for the parts that need no widget.
+    QString CellText(int row, int column) const override;
+    TSourceRow RowValues(int row) const override;
+    void AppendRowValues(const TSourceRow& row) override;
+    void SetCellText(int row, int column, const QString& text) override;
+    std::vector<int> SelectedRowIndices() const override;
+    void RemoveAllRows() override { clear(); }
+    void ClearMarks() override;
+    void MarkPath(const std::string& path, TFileOutcome outcome, const std::string& text) override;
+    QObject* RowsObject() const override { return const_cast<TSourceTreeList*>(this); }
+    const QAbstractItemModel* RowsModel() const override { return model(); }
 
   signals:
     void Clicked();

@@ -2,16 +2,9 @@
 #include "Unit_CommonLib.h"
 
 #include "AcceptedFiles.h"
-
-#include "MediaGraph.h"
 #include "MediaProbe.h"
-#include "OpenDialog.h"
 #include "SourceAdder.h"
-#include "SourceTreeList.h"
-#include "UnitCustomProc.h"
-#include "Unit_Convert.h"
-
-#include <QApplication>
+#include "SourceRows.h"
 
 #include <cerrno>
 #include <climits>
@@ -23,40 +16,33 @@
 
 namespace {
 
+std::string Cell(const TSourceRows* list, int row, int column) {
+    return list->CellText(row, column).toStdString();
+}
+
 // End minus start of this row's own cells, shown as its cut length.
-std::string RowCutText(const TCommonLib& lib, const QTreeWidgetItem* row) {
-    const int32_t start = lib.TimeTextToSeconds(TSourceTreeList::Cell(row, TSourceTreeList::colStartTime));
-    const int32_t end = lib.TimeTextToSeconds(TSourceTreeList::Cell(row, TSourceTreeList::colEndTime));
-    return lib.SecondsToTimeText(int64_t(end) - start);
+std::string RowCutText(const TCommonLib& lib, const TSourceRows* list, int row) {
+    return lib.SecondsToTimeText(RowCutSeconds(*list, row));
 }
 
 // Writes the time into `column` of every selected row, held within that row's own length and short of its
 // other end, so that every row keeps a cut of at least one second; each row's cut length follows. Rows of
 // different lengths set at once are each held to their own.
-void SetSelectedTime(const TCommonLib& lib, TSourceTreeList* list, int column, int32_t seconds) {
-    const std::vector<QTreeWidgetItem*> rows = list->SelectedRows();
-    for (QTreeWidgetItem* row : rows) {
-        const auto cell = [&](int at) { return lib.TimeTextToSeconds(TSourceTreeList::Cell(row, at)); };
+void SetSelectedTime(const TCommonLib& lib, TSourceRows* list, int column, int32_t seconds) {
+    const auto text = [](const std::string& value) { return QString::fromStdString(value); };
+    for (const int row : list->SelectedRowIndices()) {
+        const auto cell = [&](int at) { return lib.TimeTextToSeconds(Cell(list, row, at)); };
         const TRowCut cut =
-            column == TSourceTreeList::colStartTime
-                ? CutWithStart(cell(TSourceTreeList::colDuration), seconds, cell(TSourceTreeList::colEndTime))
-                : CutWithEnd(cell(TSourceTreeList::colDuration), cell(TSourceTreeList::colStartTime),
-                             seconds);
-        TSourceTreeList::SetCell(row, TSourceTreeList::colStartTime, lib.SecondsToTimeText(cut.Start));
-        TSourceTreeList::SetCell(row, TSourceTreeList::colEndTime, lib.SecondsToTimeText(cut.End));
-        TSourceTreeList::SetCell(row, TSourceTreeList::colCutTime, RowCutText(lib, row));
+            column == TSourceRows::colStartTime
+                ? CutWithStart(cell(TSourceRows::colDuration), seconds, cell(TSourceRows::colEndTime))
+                : CutWithEnd(cell(TSourceRows::colDuration), cell(TSourceRows::colStartTime), seconds);
+        list->SetCellText(row, TSourceRows::colStartTime, text(lib.SecondsToTimeText(cut.Start)));
+        list->SetCellText(row, TSourceRows::colEndTime, text(lib.SecondsToTimeText(cut.End)));
+        list->SetCellText(row, TSourceRows::colCutTime, text(RowCutText(lib, list, row)));
     }
-    if (!rows.empty()) list->viewport()->update();
 }
 
 } // namespace
-
-TStringList TCommonLib::ShowOpenFilesDialog(TOpenDialog& dialog, bool removeRepeats,
-                                            const std::string& folder) {
-    dialog.InitialDir = folder;
-    if (!dialog.Execute()) return {};
-    return removeRepeats ? RemoveDuplicatePaths(dialog.Files) : dialog.Files;
-}
 
 TStringList TCommonLib::RemoveDuplicatePaths(const TStringList& paths) const {
     TStringList unique;
@@ -66,14 +52,14 @@ TStringList TCommonLib::RemoveDuplicatePaths(const TStringList& paths) const {
     return unique;
 }
 
-void TCommonLib::AddSourceFiles(TSourceTreeList* list, const TStringList& paths) {
+void TCommonLib::AddSourceFiles(TSourceRows* list, const TStringList& paths) {
     TStringList accepted;
     for (const std::string& path : paths)
         if (HasAcceptedExtension(path)) accepted.push_back(path);
     TSourceAdder::Of(list, *this)->Add(accepted);
 }
 
-bool TCommonLib::WaitForSourceFiles(TSourceTreeList* list) {
+bool TCommonLib::WaitForSourceFiles(TSourceRows* list) {
     TSourceAdder* adder = TSourceAdder::Find(list);
     return !adder || adder->WaitUntilDone();
 }
@@ -96,64 +82,21 @@ int64_t TCommonLib::GetFileSizeBytes(const std::string& path) const {
     return int64_t(info.st_size);
 }
 
-void TCommonLib::RemoveSelectedRows(TSourceTreeList* list) {
-    // Events are processed between deletions; a second Remove arriving meanwhile must not start over.
-    static bool removing = false;
-    if (removing || !list->HasSelection()) return;
-    removing = true;
-    QApplication::processEvents();
-
-    QTreeWidgetItem* focused = list->FocusedRow();
-    const QPersistentModelIndex focusedIndex = focused ? list->indexFromItem(focused) : QModelIndex();
-    QPersistentModelIndex above;
-    if (focused) {
-        const int position = list->indexOfTopLevelItem(focused);
-        if (position > 0) above = list->indexFromItem(list->Row(position - 1));
-    }
-
-    list->setUpdatesEnabled(false);
-    while (list->HasSelection()) {
-        QApplication::processEvents();
-        const std::vector<QTreeWidgetItem*> selected = list->SelectedRows();
-        if (selected.empty()) break;
-        QTreeWidgetItem* row = selected.front();
-        if (above.isValid() && list->itemFromIndex(above) == row) above = QPersistentModelIndex();
-        delete row;
-    }
-    // The row above the old focus takes it over; a focused row that was kept keeps it; else no row has it.
-    if (above.isValid()) {
-        QTreeWidgetItem* row = list->itemFromIndex(above);
-        list->SetFocusedRow(row);
-        row->setSelected(true);
-    } else if (focusedIndex.isValid()) {
-        list->SetFocusedRow(list->itemFromIndex(focusedIndex));
-    } else {
-        list->SetFocusedRow(nullptr);
-    }
-    list->setUpdatesEnabled(true);
-    removing = false;
-}
-
-bool TCommonLib::ClearRows(TSourceTreeList* list) {
+bool TCommonLib::ClearRows(TSourceRows* list) {
     // An empty list is what the user asked for: files still being added are not added after all.
     if (TSourceAdder* adder = TSourceAdder::Find(list)) adder->Cancel();
     try {
-        list->clear();
+        list->RemoveAllRows();
         return true;
     } catch (const std::exception&) {
         return false;
     }
 }
 
-void TCommonLib::SetSelectedStart(TSourceTreeList* list, int32_t start) {
-    SetSelectedTime(*this, list, TSourceTreeList::colStartTime, start);
+void TCommonLib::SetSelectedStart(TSourceRows* list, int32_t start) {
+    SetSelectedTime(*this, list, TSourceRows::colStartTime, start);
 }
 
-void TCommonLib::SetSelectedEnd(TSourceTreeList* list, int32_t end) {
-    SetSelectedTime(*this, list, TSourceTreeList::colEndTime, end);
-}
-
-void TCommonLib::SeekToMs(int64_t milliseconds) {
-    if (!FrmMainForm || !FrmMainForm->FilterGraph) throw EMediaError("There is no preview to seek in.");
-    FrmMainForm->FilterGraph->SetCurrentPosition(milliseconds * 10000);
+void TCommonLib::SetSelectedEnd(TSourceRows* list, int32_t end) {
+    SetSelectedTime(*this, list, TSourceRows::colEndTime, end);
 }

@@ -49,5 +49,7 @@ std::string TrimControl(const std::string& text);
 
 // The name after the last "/" of a path (the whole text when it has none).
 std::string FileNamePart(const std::string& path);
+// The folder part of a file name, ending in "/"; empty when the name has no folder.
+std::string FolderOfFileName(const std::string& fileName);
 // Equal when the letters A to Z are taken without their case; every other byte compares exactly.
 bool SameAsciiTextIgnoringCase(const std::string& a, const std::string& b);

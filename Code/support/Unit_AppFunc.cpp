@@ -79,16 +79,9 @@ void TAppFunc::WriteLog(const std::string& message) const {
     const std::string line = "Osmerin Soft " + LogTimestamp() + "|" + EscapeLineBreaks(message) + "\r\n";
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) ThrowFileError("Cannot open file", path, errno);
-    size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            ThrowFileError("Cannot write file", path, error);
-        }
-        done += size_t(n);
+    if (const int error = Platform::WriteAll(fd, line.data(), line.size())) {
+        ::close(fd);
+        ThrowFileError("Cannot write file", path, error);
     }
     if (::close(fd) != 0) ThrowFileError("Cannot write file", path, errno);
 }
@@ -130,8 +123,7 @@ std::string TFileFunc::GetFileBaseName(const std::string& path) const {
 }
 
 std::string TFileFunc::GetFileDir(const std::string& path) const {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return FolderOfFileName(path);
 }
 
 std::string TFileFunc::GetUniqueFileName(const std::string& path) {

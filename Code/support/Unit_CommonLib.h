@@ -8,10 +8,15 @@
 #include <string>
 
 class QComboBox;
+
+// The text of item `index` of an option combo; empty without the combo or outside its list. Defined
+// with the Options dialog, which owns the combos.
+std::string OptionComboItemText(const QComboBox* combo, int index);
+
 namespace Platform {
 struct TProcessInfo;
 enum class TEndRequest;
-}
+} // namespace Platform
 
 class TCommonLib {
   public:
@@ -21,7 +26,9 @@ class TCommonLib {
     std::string ExeFolder;
 
     // Text, number, time and size operations.
-    TStringList SplitText(const std::string& text, char separator) const { return ::SplitText(text, separator); }
+    TStringList SplitText(const std::string& text, char separator) const {
+        return ::SplitText(text, separator);
+    }
     double TextToNumber(const std::string& text) const { return ::TextToNumber(text); }
     std::string PadQuotient(int width, int64_t divisor, int64_t value) const {
         return ::PadQuotient(width, divisor, value);
@@ -29,7 +36,9 @@ class TCommonLib {
     std::string SecondsToTimeText(int64_t seconds) const { return ::SecondsToTimeText(seconds); }
     std::string SizeToText(int64_t bytes) const { return ::SizeToText(bytes); }
     int32_t TimeTextToSeconds(const std::string& text) const { return ::TimeTextToSeconds(text); }
-    int32_t TimeTextToSecondsLenient(const std::string& text) const { return ::TimeTextToSecondsLenient(text); }
+    int32_t TimeTextToSecondsLenient(const std::string& text) const {
+        return ::TimeTextToSecondsLenient(text);
+    }
 
     // --- Encoder argument fragments and settings files ---
     // Each option fragment reads the text of item `index` of the combo (none when out of range) and falls
@@ -100,24 +109,26 @@ class TCommonLib {
     // The file loaded into the preview, exactly as in its row; empty when nothing is loaded.
     std::string PlayingFile;
     // Runs the dialog from the folder; the chosen paths (repeats removed if asked), none on cancel.
+    // Defined with the dialog.
     TStringList ShowOpenFilesDialog(class TOpenDialog& dialog, bool removeRepeats, const std::string& folder);
     // The paths without exact repeats; the first of each stays, order kept.
     TStringList RemoveDuplicatePaths(const TStringList& paths) const;
     // Appends a row for every path that is new, has an accepted extension and lasts at least a second.
     // The files are probed on a thread of their own; the window keeps working until the rows are in.
-    void AddSourceFiles(class TSourceTreeList* list, const TStringList& paths);
+    void AddSourceFiles(class TSourceRows* list, const TStringList& paths);
     // Lets the window work until the files being added are in the list; false when the program is ending.
-    bool WaitForSourceFiles(class TSourceTreeList* list);
+    bool WaitForSourceFiles(class TSourceRows* list);
     // Whole seconds of the file's duration; 0 when it cannot be read.
     int32_t ProbeDuration(const std::string& path, class TMediaProbe& probe);
     // The file's length in bytes; throws std::system_error when it cannot be opened.
     int64_t GetFileSizeBytes(const std::string& path) const;
+    // Defined with the list: it works on the selection and the focused row.
     void RemoveSelectedRows(class TSourceTreeList* list);
-    bool ClearRows(class TSourceTreeList* list);
+    bool ClearRows(class TSourceRows* list);
     // Writes the start (end) and the new cut length into every selected row.
-    void SetSelectedStart(class TSourceTreeList* list, int32_t start);
-    void SetSelectedEnd(class TSourceTreeList* list, int32_t end);
-    // Moves the preview to an absolute position; throws EMediaError when it cannot.
+    void SetSelectedStart(class TSourceRows* list, int32_t start);
+    void SetSelectedEnd(class TSourceRows* list, int32_t end);
+    // Moves the preview to an absolute position; throws EMediaError when it cannot. Defined with the player.
     void SeekToMs(int64_t milliseconds);
 
     // --- Output folder and messages ---

@@ -183,7 +183,8 @@ void CloseFd(int& fd) {
 
 std::string DescribeEnd(int status) {
     if (WIFEXITED(status))
-        return WEXITSTATUS(status) == 0 ? std::string() : "exit status " + std::to_string(WEXITSTATUS(status));
+        return WEXITSTATUS(status) == 0 ? std::string()
+                                        : "exit status " + std::to_string(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
     return "unknown end";
 }
@@ -202,7 +203,8 @@ bool StartCaptured(const TStringList& argv, const std::string& workingFolder, TC
         errno = error;
         return false;
     }
-    process.ChildInputFd = a[0], process.InputFd = a[1], process.OutputFd = b[0], process.ChildOutputFd = b[1];
+    process.ChildInputFd = a[0], process.InputFd = a[1], process.OutputFd = b[0],
+    process.ChildOutputFd = b[1];
     // A burst that is an exact multiple of the block size must not leave the reader blocked on an empty pipe.
     ::fcntl(process.OutputFd, F_SETFL, ::fcntl(process.OutputFd, F_GETFL) | O_NONBLOCK);
     if (!SpawnProcess(argv, workingFolder, process.ChildInputFd, process.ChildOutputFd, process.Id)) {
@@ -285,7 +287,8 @@ bool LowerPriority(pid_t pid) {
                 refused = errno;
             const long io = ::syscall(SYS_ioprio_get, IOPRIO_WHO_PROCESS, thread);
             if (io >= 0 && IOPRIO_PRIO_CLASS(io) != IOPRIO_CLASS_IDLE &&
-                ::syscall(SYS_ioprio_set, IOPRIO_WHO_PROCESS, thread, kLowestBestEffort) != 0 && errno != ESRCH)
+                ::syscall(SYS_ioprio_set, IOPRIO_WHO_PROCESS, thread, kLowestBestEffort) != 0 &&
+                errno != ESRCH)
                 refused = errno;
         }
     }
@@ -316,6 +319,18 @@ void OnStopSignal(int signal) {
 }
 
 } // namespace
+
+int WriteAll(int fd, const char* data, size_t size, long long at) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = at < 0 ? ::write(fd, data + done, size - done)
+                                 : ::pwrite(fd, data + done, size - done, off_t(at + (long long)done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return ENOSPC;
+        done += size_t(n);
+    }
+    return 0;
+}
 
 bool HasSessionBus() {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -366,7 +381,9 @@ void ReleaseStopSignals() {
     ::signal(SIGHUP, SIG_DFL);
 }
 
-bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+bool IsTerminal(int fd) {
+    return ::isatty(fd) == 1;
+}
 
 int TerminalColumns(int fd) {
     struct winsize size {};
