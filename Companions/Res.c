@@ -14,7 +14,8 @@ static const char* const Strings[] = {
     [RES_TITLE_SUFFIX] = "Video Converter",
     [RES_HOME_PAGE] = "https://vantorel.example/",
     [RES_EMAIL] = "support@vantorel.example",
-    [RES_EXTRA_INFO_2] = "Converts video to RealMedia video and MP3 audio, whole or in part, many files in one go.",
+    [RES_EXTRA_INFO_2] =
+        "Converts video to RealMedia video and MP3 audio, whole or in part, many files in one go.",
 };
 
 int ResLoadString(unsigned id, char* buffer, int bufferSize) {
@@ -25,7 +26,8 @@ int ResLoadString(unsigned id, char* buffer, int bufferSize) {
     if (length > (size_t)bufferSize - 1) {
         length = (size_t)bufferSize - 1;
         /* Step back over continuation bytes so that the cut falls between two characters. */
-        while (length > 0 && ((unsigned char)Strings[id][length] & 0xC0) == 0x80) --length;
+        while (length > 0 && ((unsigned char)Strings[id][length] & 0xC0) == 0x80)
+            --length;
     }
     memcpy(buffer, Strings[id], length);
     buffer[length] = '\0';

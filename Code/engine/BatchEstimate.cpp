@@ -11,7 +11,9 @@ constexpr double kMinShare = 0.01;
 
 } // namespace
 
-void TBatchEstimate::Reset() { *this = TBatchEstimate(); }
+void TBatchEstimate::Reset() {
+    *this = TBatchEstimate();
+}
 
 void TBatchEstimate::Update(double now, int64_t done, int64_t whole) {
     if (whole <= 0) return;
@@ -26,7 +28,9 @@ void TBatchEstimate::Update(double now, int64_t done, int64_t whole) {
     Left = spent >= kMinSeconds && gained >= kMinShare ? spent * (1.0 - Done) / gained : -1;
 }
 
-int TBatchEstimate::Percent() const { return int(std::floor(Done * 100.0 + 1e-9)); }
+int TBatchEstimate::Percent() const {
+    return int(std::floor(Done * 100.0 + 1e-9));
+}
 
 std::string TBatchEstimate::Text() const {
     if (!Started) return std::string();
@@ -40,8 +44,11 @@ std::string TimeLeftText(double seconds) {
     const long total = std::max(long(step), long(std::ceil(seconds / step) * step));
     const long h = total / 3600, m = total % 3600 / 60, s = total % 60;
     std::string text = "about ";
-    if (h > 0) text += std::to_string(h) + " h" + (m > 0 ? " " + std::to_string(m) + " min" : "");
-    else if (m > 0) text += std::to_string(m) + " min" + (s > 0 ? " " + std::to_string(s) + " s" : "");
-    else text += std::to_string(s) + " s";
+    if (h > 0)
+        text += std::to_string(h) + " h" + (m > 0 ? " " + std::to_string(m) + " min" : "");
+    else if (m > 0)
+        text += std::to_string(m) + " min" + (s > 0 ? " " + std::to_string(s) + " s" : "");
+    else
+        text += std::to_string(s) + " s";
     return text + " left";
 }

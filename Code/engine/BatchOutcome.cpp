@@ -36,10 +36,14 @@ std::string EncoderErrorLogLine(const std::string& path, const TEncoderRun& run)
 
 std::string OutcomeText(const TFileResult& result) {
     switch (result.Outcome) {
-    case TFileOutcome::Done: return "Converted.";
-    case TFileOutcome::Stopped: return "Stopped.";
-    case TFileOutcome::NotReached: return "Not converted.";
-    case TFileOutcome::Failed: break;
+    case TFileOutcome::Done:
+        return "Converted.";
+    case TFileOutcome::Stopped:
+        return "Stopped.";
+    case TFileOutcome::NotReached:
+        return "Not converted.";
+    case TFileOutcome::Failed:
+        break;
     }
     return "Failed: " + result.Reason;
 }

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <map>
 #include <set>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -45,7 +45,8 @@ bool NameMatches(const Platform::TProcessInfo& process, const std::string& name)
 std::vector<Platform::TProcessInfo> OurProcesses(const std::string& name) {
     std::vector<Platform::TProcessInfo> ours;
     for (Platform::TProcessInfo& process : Platform::ListProcesses())
-        if (Platform::IsOwnChild(process) && NameMatches(process, name) && !g_givenUp.contains(KeyOf(process)))
+        if (Platform::IsOwnChild(process) && NameMatches(process, name) &&
+            !g_givenUp.contains(KeyOf(process)))
             ours.push_back(std::move(process));
     return ours;
 }
@@ -112,9 +113,9 @@ void TCommonLib::StopEncoder(const std::string& path) {
                     now - state->second.FirstAsked < std::chrono::milliseconds(StopTimeoutMs))
                     continue;
                 g_givenUp.insert(KeyOf(process));
-                TAppFunc().WriteLog("Stop encoder error. ->" + name + " (process id " + std::to_string(process.Id) +
-                                    ") could not be ended in " + std::to_string(StopTimeoutMs / 1000) +
-                                    " seconds.");
+                TAppFunc().WriteLog("Stop encoder error. ->" + name + " (process id " +
+                                    std::to_string(process.Id) + ") could not be ended in " +
+                                    std::to_string(StopTimeoutMs / 1000) + " seconds.");
             }
             if (LastMatchingId(name) == 0) continue;
             KillProcessesByName(name);

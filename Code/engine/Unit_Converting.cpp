@@ -18,10 +18,10 @@
 #include <QLinearGradient>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QShortcut>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QWindow>
 
@@ -390,9 +390,8 @@ void OnEncoderOutput(const std::string& chunk) {
 }
 
 bool AskYesNo(const std::string& question) {
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle,
-                    QString::fromStdString(question), QMessageBox::Yes | QMessageBox::No,
-                    QApplication::activeWindow());
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, QString::fromStdString(question),
+                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
     return box.exec() == QMessageBox::Yes;
 }

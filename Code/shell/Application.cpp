@@ -44,7 +44,6 @@ void ShowErrorReport(const std::exception& error) {
     struct Reset {
         ~Reset() { showing = false; }
     } reset;
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle, QString::fromStdString(text),
-                    QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle, QString::fromStdString(text), QMessageBox::Ok);
     box.exec();
 }

@@ -11,7 +11,8 @@ std::string CompanionLibraryPath(const char* name);
 
 class TCompanionLibrary {
   public:
-    explicit TCompanionLibrary(const char* name) : Library(QString::fromStdString(CompanionLibraryPath(name))) {
+    explicit TCompanionLibrary(const char* name)
+        : Library(QString::fromStdString(CompanionLibraryPath(name))) {
         Library.load();
     }
     ~TCompanionLibrary() {

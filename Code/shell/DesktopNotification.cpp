@@ -34,7 +34,8 @@ QString AppIcon() {
 // Runs the caller's next step once, whichever comes first.
 class TOnce {
   public:
-    explicit TOnce(std::function<void()> step) : Step(std::make_shared<std::function<void()>>(std::move(step))) {}
+    explicit TOnce(std::function<void()> step)
+        : Step(std::make_shared<std::function<void()>>(std::move(step))) {}
     void operator()() const {
         if (!*Step) return;
         const std::function<void()> step = std::move(*Step);
@@ -104,8 +105,8 @@ TNotificationHandler& Handler() {
 
 } // namespace
 
-void SendDesktopNotification(const std::string& summary, const std::string& body, std::function<void()> whenSent,
-                             int waitMs) {
+void SendDesktopNotification(const std::string& summary, const std::string& body,
+                             std::function<void()> whenSent, int waitMs) {
     Handler()(summary, body, std::move(whenSent), waitMs);
 }
 

@@ -49,7 +49,8 @@ void LoadSoftInfo() {
     }
     SoftInfo.AppDir = CommonLib ? CommonLib->ExeFolder : TAppFunc().GetAppDir();
     if (FrmMainForm)
-        FrmMainForm->lblTitle->setText(QString::fromStdString(SoftInfo.ProductName + " " + SoftInfo.TitleSuffix));
+        FrmMainForm->lblTitle->setText(
+            QString::fromStdString(SoftInfo.ProductName + " " + SoftInfo.TitleSuffix));
 }
 
 void ShowSplash(QWidget* owner) {
@@ -104,9 +105,12 @@ void TFrmFlashForm::Timer1Timer() {
     Timer1->stop();
     LoadSoftInfo();
     // Keep painting and counting Timer2's ticks: the splash stays about two seconds in all.
-    while (TickCount < 2 && isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (TickCount < 2 && isVisible())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     Timer2->stop();
     close();
 }
 
-void TFrmFlashForm::Timer2Timer() { ++TickCount; }
+void TFrmFlashForm::Timer2Timer() {
+    ++TickCount;
+}

@@ -2,9 +2,9 @@
 // desktop user expects, and tooltips that name them.
 #include "Unit_Convert.h"
 
+#include "PreviewState.h"
 #include "RzBmpButton.h"
 #include "SourceTreeList.h"
-#include "PreviewState.h"
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
 
@@ -16,11 +16,26 @@
 
 void TFrmMainForm::CreateKeyboard() {
     // Header, then the preview on the left, the settings on the right, and the list with its buttons.
-    const QList<QWidget*> order = {btnWindowMinimize, btnWindowClose,  btnHomePage,          btnEMail,
-                                   btnHelp,           btnAbout,        btnPlay,              btnPause,
-                                   RzBmpButton1,      cbbOutputFiletype, cbbProfile,         edtOutputFolder,
-                                   btnSelectOutputFolder, chkShutdown, btnOptions,           chkShowOutputDirectory,
-                                   dxTreeSourceFileInfo, btnOpenFile,  btnRemoveFile,        btnClearFile,
+    const QList<QWidget*> order = {btnWindowMinimize,
+                                   btnWindowClose,
+                                   btnHomePage,
+                                   btnEMail,
+                                   btnHelp,
+                                   btnAbout,
+                                   btnPlay,
+                                   btnPause,
+                                   RzBmpButton1,
+                                   cbbOutputFiletype,
+                                   cbbProfile,
+                                   edtOutputFolder,
+                                   btnSelectOutputFolder,
+                                   chkShutdown,
+                                   btnOptions,
+                                   chkShowOutputDirectory,
+                                   dxTreeSourceFileInfo,
+                                   btnOpenFile,
+                                   btnRemoveFile,
+                                   btnClearFile,
                                    btnConvert};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);

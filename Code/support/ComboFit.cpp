@@ -25,7 +25,9 @@ int TextRoom(const QComboBox* combo) {
     QStyleOptionComboBox option;
     option.initFrom(combo);
     option.editable = combo->isEditable();
-    return combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+    return combo->style()
+        ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+        .width();
 }
 
 void Refit(QComboBox* combo) {
@@ -44,7 +46,8 @@ int ComboItemsWidth(const QComboBox* combo) {
         widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
     // The item's margins, the list's frame and a scroll bar, should the list grow one.
     const int extra = 4 * combo->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, combo) + 16 +
-                      2 * combo->view()->frameWidth() + combo->view()->verticalScrollBar()->sizeHint().width();
+                      2 * combo->view()->frameWidth() +
+                      combo->view()->verticalScrollBar()->sizeHint().width();
     return widest + extra;
 }
 

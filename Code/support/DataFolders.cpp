@@ -30,7 +30,8 @@ void MakePrivateFolder(const std::string& folder) {
 
 } // namespace
 
-TDataFolders ChooseDataFolders(const std::string& appDir, bool appDirWritable, const TEnvironment& environment) {
+TDataFolders ChooseDataFolders(const std::string& appDir, bool appDirWritable,
+                               const TEnvironment& environment) {
     const std::string home = environment("HOME");
     if (appDirWritable || home.empty() || home.front() != '/') return {appDir + "Config/", appDir};
     const std::string homeFolder = WithSlash(home);
@@ -38,7 +39,8 @@ TDataFolders ChooseDataFolders(const std::string& appDir, bool appDirWritable, c
             BaseFolder(environment, "XDG_STATE_HOME", homeFolder, ".local/state/") + "vantorel/"};
 }
 
-TDataFolders DecideDataFolders(const std::string& appDir, bool appDirWritable, const TEnvironment& environment) {
+TDataFolders DecideDataFolders(const std::string& appDir, bool appDirWritable,
+                               const TEnvironment& environment) {
     const TDataFolders folders = ChooseDataFolders(appDir, appDirWritable, environment);
     if (folders.Log != appDir) {
         MakePrivateFolder(folders.Config);

@@ -15,11 +15,13 @@ using TEnvironment = std::function<std::string(const std::string& name)>;
 
 // The choice alone, made from the application folder (ending in "/"), whether the user may write it, and
 // the environment (XDG_CONFIG_HOME, XDG_STATE_HOME, HOME; relative values are ignored as XDG asks).
-TDataFolders ChooseDataFolders(const std::string& appDir, bool appDirWritable, const TEnvironment& environment);
+TDataFolders ChooseDataFolders(const std::string& appDir, bool appDirWritable,
+                               const TEnvironment& environment);
 
 // The choice for this application folder, made once; the private folders are created (mode 0700) when
 // missing. A folder that cannot be made is left to the first write, whose error names the file.
-TDataFolders DecideDataFolders(const std::string& appDir, bool appDirWritable, const TEnvironment& environment);
+TDataFolders DecideDataFolders(const std::string& appDir, bool appDirWritable,
+                               const TEnvironment& environment);
 
 // The folders of this run for the application folder, decided at its first use and kept: the program's
 // folder is fixed, so that is once per run (tests that point the application folder elsewhere get a fresh

@@ -28,7 +28,8 @@ QString ElidedPath(const QString& path, const QFont& font, int width) {
     return mark + path.mid(from + 1);
 }
 
-void TPathDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void TPathDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
     const QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();

@@ -21,7 +21,9 @@ void TRzBmpButton::SetPictures(const QPixmap& up, const QPixmap& hot, const QPix
     update();
 }
 
-QSize TRzBmpButton::sizeHint() const { return Up.isNull() ? QSize(80, 26) : Up.deviceIndependentSize().toSize(); }
+QSize TRzBmpButton::sizeHint() const {
+    return Up.isNull() ? QSize(80, 26) : Up.deviceIndependentSize().toSize();
+}
 
 void TRzBmpButton::enterEvent(QEnterEvent* event) {
     MouseOver = true;
@@ -46,10 +48,14 @@ void TRzBmpButton::keyPressEvent(QKeyEvent* event) {
 void TRzBmpButton::paintEvent(QPaintEvent*) {
     const bool focusShown = hasFocus() && isEnabled() && !isDown();
     const QPixmap* picture = &Up;
-    if (!isEnabled() && !Disabled.isNull()) picture = &Disabled;
-    else if (isDown() && !Down.isNull()) picture = &Down;
-    else if (focusShown && !Focused.isNull()) picture = &Focused;
-    else if ((MouseOver || focusShown) && isEnabled() && !Hot.isNull()) picture = &Hot;
+    if (!isEnabled() && !Disabled.isNull())
+        picture = &Disabled;
+    else if (isDown() && !Down.isNull())
+        picture = &Down;
+    else if (focusShown && !Focused.isNull())
+        picture = &Focused;
+    else if ((MouseOver || focusShown) && isEnabled() && !Hot.isNull())
+        picture = &Hot;
     if (!picture->isNull()) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);

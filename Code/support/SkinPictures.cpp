@@ -15,7 +15,8 @@ namespace {
 class TVantorelStyle : public QProxyStyle {
   public:
     using QProxyStyle::QProxyStyle;
-    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override {
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override {
         const char* name = icon == SP_MessageBoxCritical      ? "msgError"
                            : icon == SP_MessageBoxWarning     ? "msgWarning"
                            : icon == SP_MessageBoxQuestion    ? "msgQuestion"
@@ -50,14 +51,15 @@ QPixmap LoadSkinPicture(const QString& name) {
 }
 
 void LoadButtonPictures(TRzBmpButton* button, const QString& name) {
-    button->SetPictures(LoadSkinPicture(name + QStringLiteral("_up")), LoadSkinPicture(name + QStringLiteral("_hot")),
-                        LoadSkinPicture(name + QStringLiteral("_down")),
-                        LoadSkinPicture(name + QStringLiteral("_disabled")),
-                        LoadSkinPicture(name + QStringLiteral("_focus")));
+    button->SetPictures(
+        LoadSkinPicture(name + QStringLiteral("_up")), LoadSkinPicture(name + QStringLiteral("_hot")),
+        LoadSkinPicture(name + QStringLiteral("_down")), LoadSkinPicture(name + QStringLiteral("_disabled")),
+        LoadSkinPicture(name + QStringLiteral("_focus")));
 }
 
 void ApplyVantorelLook(QApplication& app) {
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(new TVantorelStyle(fusion));
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        app.setStyle(new TVantorelStyle(fusion));
     QPalette p;
     const QColor window(0x26, 0x2e, 0x3a), base(0x18, 0x1e, 0x27), text(0xe8, 0xee, 0xf6);
     const QColor button(0x33, 0x3f, 0x50), accent(0x3b, 0x82, 0xf6), muted(0x7d, 0x8a, 0x9c);

@@ -9,7 +9,8 @@
 class TAppFunc {
   public:
     // Appends "Osmerin Soft <short date> <long time>|<message>" and CR LF to log.txt in the application
-    // folder (in ~/.local/state/vantorel/ when that folder is not writable). A log that cannot be written throws EFileError, whose message names the file.
+    // folder (in ~/.local/state/vantorel/ when that folder is not writable). A log that cannot be written
+    // throws EFileError, whose message names the file.
     void WriteLog(const std::string& message) const;
     // The folder of the running executable, ending in "/".
     std::string GetAppDir() const;

@@ -1,6 +1,6 @@
 // Output folder choice: the folder dialog, the checks of the chosen folder, and the folder kept otherwise.
-#include "Unit_CommonLib.h"
 #include "Unit_CommonLib_Folder.h"
+#include "Unit_CommonLib.h"
 
 #include "ComboFit.h"
 
@@ -13,13 +13,17 @@
 
 namespace {
 
-bool IsFolder(const std::string& path) { return !path.empty() && QFileInfo(QString::fromStdString(path)).isDir(); }
+bool IsFolder(const std::string& path) {
+    return !path.empty() && QFileInfo(QString::fromStdString(path)).isDir();
+}
 
 void MakeFolderQuietly(const std::string& path) {
     if (!path.empty()) QDir().mkpath(QString::fromStdString(path));
 }
 
-void Warn(const char* text) { CommonLib->ShowMessageBox(text, 1); }
+void Warn(const char* text) {
+    CommonLib->ShowMessageBox(text, 1);
+}
 
 // The dialog gives no trailing "/" except for the root.
 std::string Normalized(const std::string& path) {

@@ -1,6 +1,6 @@
 // Finding and stopping encoder processes, with stand-ins under names no other program carries.
-#include "Unit_AppFunc.h"
 #include "Platform.h"
+#include "Unit_AppFunc.h"
 #include "Unit_CommonLib.h"
 #include "engine_support.h"
 
@@ -174,11 +174,12 @@ TEST_F(ProcessUtilities, EncoderThatCannotBeEndedIsGivenUpOnceAndNoLongerWaitedF
 
         EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "still there";
         // Asked at once, ended by force two seconds later, then the time was up.
-        EXPECT_EQ(sent, (std::vector<Platform::TEndRequest>{Platform::TEndRequest::Ask, Platform::TEndRequest::Force}));
+        EXPECT_EQ(sent, (std::vector<Platform::TEndRequest>{Platform::TEndRequest::Ask,
+                                                            Platform::TEndRequest::Force}));
         const std::vector<std::string> log = LogMessages(App.Log());
         const std::vector<std::string> added(log.begin() + long(logBefore), log.end());
-        const std::string gaveUp =
-            "Stop encoder error. ->" + name + " (process id " + std::to_string(pid) + ") could not be ended in 2 seconds.";
+        const std::string gaveUp = "Stop encoder error. ->" + name + " (process id " + std::to_string(pid) +
+                                   ") could not be ended in 2 seconds.";
         EXPECT_EQ(std::count(added.begin(), added.end(), gaveUp), 1);
         EXPECT_EQ(std::count(added.begin(), added.end(), "Terminate process error."), refused ? 2 : 0);
         EXPECT_EQ(std::count(added.begin(), added.end(), "Get Process id error."), 4);

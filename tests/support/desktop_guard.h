@@ -33,11 +33,11 @@ class DesktopGuard : public ::testing::Environment {
             ++Desktop().PowerOffs;
             return true;
         });
-        SetNotificationHandler([](const std::string& summary, const std::string& body,
-                                  std::function<void()> whenSent, int) {
-            Desktop().Notifications.emplace_back(summary, body);
-            if (whenSent) whenSent();
-        });
+        SetNotificationHandler(
+            [](const std::string& summary, const std::string& body, std::function<void()> whenSent, int) {
+                Desktop().Notifications.emplace_back(summary, body);
+                if (whenSent) whenSent();
+            });
     }
 };
 

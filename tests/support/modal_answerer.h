@@ -25,7 +25,8 @@ struct SeenBoxes : std::vector<SeenBox> {
     explicit operator bool() const { return !empty(); }
     std::vector<std::string> Texts() const {
         std::vector<std::string> texts;
-        for (const SeenBox& box : *this) texts.push_back(box.Text);
+        for (const SeenBox& box : *this)
+            texts.push_back(box.Text);
         return texts;
     }
 };
@@ -66,7 +67,8 @@ template <typename T = QDialog> class ModalAnswerer {
         if (box) {
             seen.Text = box->text().toStdString();
             seen.Icon = box->icon();
-            for (QAbstractButton* button : box->buttons()) seen.Buttons.push_back(box->standardButton(button));
+            for (QAbstractButton* button : box->buttons())
+                seen.Buttons.push_back(box->standardButton(button));
         }
         Seen.push_back(seen);
 

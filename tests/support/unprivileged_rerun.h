@@ -33,7 +33,8 @@ inline bool RanAsUnprivilegedUser() {
     const std::string copy = folder + "/test-program";
     fs::copy_file(fs::read_symlink("/proc/self/exe"), copy);
 
-    std::vector<std::string> args{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", copy, filter};
+    std::vector<std::string> args{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                  copy,      filter};
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());

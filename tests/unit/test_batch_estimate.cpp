@@ -7,8 +7,8 @@ TEST(BatchEstimate, TimeLeftIsFinerTheCloserTheEndIs) {
     const struct {
         double seconds;
         const char* text;
-    } cases[] = {{0, "about 5 s left"},        {3, "about 5 s left"},          {44, "about 45 s left"},
-                 {60, "about 1 min left"},     {125, "about 2 min 10 s left"}, {601, "about 11 min left"},
+    } cases[] = {{0, "about 5 s left"},          {3, "about 5 s left"},          {44, "about 45 s left"},
+                 {60, "about 1 min left"},       {125, "about 2 min 10 s left"}, {601, "about 11 min left"},
                  {3725, "about 1 h 3 min left"}, {7200, "about 2 h left"}};
     for (const auto& c : cases)
         EXPECT_EQ(TimeLeftText(c.seconds), c.text) << c.seconds;

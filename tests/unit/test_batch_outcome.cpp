@@ -15,11 +15,15 @@ TEST(BatchOutcome, EachWayARunEndsGivesItsMarkAndReason) {
         {{false, true, true, "", ""}, TFileOutcome::Done, "Converted."},
         {{false, true, true, "exit status 143", "terminated"}, TFileOutcome::Stopped, "Stopped."},
         {{false, false, true, "", ""}, TFileOutcome::Stopped, "Stopped."},
-        {{false, true, false, "exit status 1", said}, TFileOutcome::Failed,
+        {{false, true, false, "exit status 1", said},
+         TFileOutcome::Failed,
          "Failed: No space left on device (exit status 1)"},
-        {{false, true, false, "signal 9", ""}, TFileOutcome::Failed, "Failed: the encoder ended with signal 9"},
+        {{false, true, false, "signal 9", ""},
+         TFileOutcome::Failed,
+         "Failed: the encoder ended with signal 9"},
         {{false, false, false, "", ""}, TFileOutcome::Failed, "Failed: the encoder could not be started"},
-        {{true, false, false, "", ""}, TFileOutcome::Failed,
+        {{true, false, false, "", ""},
+         TFileOutcome::Failed,
          "Failed: no encoder command line could be made for it"},
     };
     for (const auto& c : cases) {

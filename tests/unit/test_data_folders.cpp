@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <grp.h>
 #include <map>
 #include <string>
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,20 +30,36 @@ TEST(DataFoldersTest, WritableFolderKeepsEverythingBesideTheProgramOtherwiseXdgF
         Environment environment;
         std::string config, log;
     } cases[] = {
-        {"writable application folder", true, {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/x/c"}},
-         "/opt/app/Config/", "/opt/app/"},
-        {"read-only, no XDG variables", false, {{"HOME", "/home/u"}},
-         "/home/u/.config/vantorel/Config/", "/home/u/.local/state/vantorel/"},
-        {"read-only, HOME with a trailing slash", false, {{"HOME", "/home/u/"}},
-         "/home/u/.config/vantorel/Config/", "/home/u/.local/state/vantorel/"},
-        {"read-only, XDG variables set", false,
+        {"writable application folder",
+         true,
+         {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/x/c"}},
+         "/opt/app/Config/",
+         "/opt/app/"},
+        {"read-only, no XDG variables",
+         false,
+         {{"HOME", "/home/u"}},
+         "/home/u/.config/vantorel/Config/",
+         "/home/u/.local/state/vantorel/"},
+        {"read-only, HOME with a trailing slash",
+         false,
+         {{"HOME", "/home/u/"}},
+         "/home/u/.config/vantorel/Config/",
+         "/home/u/.local/state/vantorel/"},
+        {"read-only, XDG variables set",
+         false,
          {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/x/conf"}, {"XDG_STATE_HOME", "/x/state/"}},
-         "/x/conf/vantorel/Config/", "/x/state/vantorel/"},
-        {"read-only, relative XDG variables are ignored", false,
+         "/x/conf/vantorel/Config/",
+         "/x/state/vantorel/"},
+        {"read-only, relative XDG variables are ignored",
+         false,
          {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "conf"}, {"XDG_STATE_HOME", "./state"}},
-         "/home/u/.config/vantorel/Config/", "/home/u/.local/state/vantorel/"},
-        {"read-only, no home at all: beside the program, where writing fails with the file's name", false,
-         {}, "/opt/app/Config/", "/opt/app/"},
+         "/home/u/.config/vantorel/Config/",
+         "/home/u/.local/state/vantorel/"},
+        {"read-only, no home at all: beside the program, where writing fails with the file's name",
+         false,
+         {},
+         "/opt/app/Config/",
+         "/opt/app/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 TEST(EncoderMessage, TakesTheLastErrorLineOrElseTheLastPlainLine) {
-    const std::string progress = "frame=  250 q=4.5 size=     512kB time=10.0 bitrate= 419.4kbits/s speed=2.1x\r";
+    const std::string progress =
+        "frame=  250 q=4.5 size=     512kB time=10.0 bitrate= 419.4kbits/s speed=2.1x\r";
     const struct {
         std::string output;
         std::string line;

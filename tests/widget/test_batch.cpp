@@ -328,8 +328,7 @@ TEST_F(Batch, ClosingTheMainWindowDuringABatchAsksAndYesStopsAndEndsTheProgram) 
         Script(yes ? "record on-term progress:600 hang" : "record progress:60 output");
         ModalAnswerer<> answer({reply});
         OnPause = [&](int ms) {
-            if (ms == 2000 && Pauses.size() == 1)
-                QTimer::singleShot(300, &Main, [&] { Main.close(); });
+            if (ms == 2000 && Pauses.size() == 1) QTimer::singleShot(300, &Main, [&] { Main.close(); });
         };
         Convert();
         TFrmMainForm::EndApplication = nullptr;
@@ -429,7 +428,9 @@ TEST_F(Batch, EachTakenRowIsMarkedAndOneNotificationNamesTheFailedFile) {
     QTreeWidget* list = Main.dxTreeSourceFileInfo;
     const std::string reason = "cannot read the input: " + b + " (exit status 1)";
     const std::vector<std::string> log = LogMessages(App.Log());
-    EXPECT_EQ(std::ranges::count(log, "Encoder error. ->" + b + " (exit status 1): cannot read the input: " + b), 1);
+    EXPECT_EQ(
+        std::ranges::count(log, "Encoder error. ->" + b + " (exit status 1): cannot read the input: " + b),
+        1);
     const struct {
         int row;
         TFileOutcome outcome;
@@ -444,7 +445,8 @@ TEST_F(Batch, EachTakenRowIsMarkedAndOneNotificationNamesTheFailedFile) {
         EXPECT_FALSE(row->icon(TSourceTreeList::colFileName).isNull()) << m.row;
         EXPECT_EQ(TSourceTreeList::CellToolTip(row, TSourceTreeList::colFileName).toStdString(), m.tip);
         // The mark is beside the path, never in it: the row is still found by its text.
-        EXPECT_EQ(TSourceTreeList::Cell(row, TSourceTreeList::colFileName), m.tip.substr(0, m.tip.find('\n')));
+        EXPECT_EQ(TSourceTreeList::Cell(row, TSourceTreeList::colFileName),
+                  m.tip.substr(0, m.tip.find('\n')));
     }
     EXPECT_FALSE(TSourceTreeList::HasMark(list->topLevelItem(3)));
     ASSERT_EQ(Desktop().Notifications.size(), 1u);
@@ -586,7 +588,8 @@ TEST_F(Batch, FilesAddedAfterAStopWaitAndConvertWorksOnceTheBatchHasEnded) {
     const std::string log = App.Log();
     for (size_t i = 0; i < added.size(); ++i) {
         EXPECT_EQ(log.find(added[i]), std::string::npos) << added[i];
-        EXPECT_FALSE(TSourceTreeList::HasMark(Main.dxTreeSourceFileInfo->topLevelItem(int(i) + 2))) << added[i];
+        EXPECT_FALSE(TSourceTreeList::HasMark(Main.dxTreeSourceFileInfo->topLevelItem(int(i) + 2)))
+            << added[i];
     }
     EXPECT_EQ(PauseLengths(), (std::vector<int>{2000, 3000}));
     EXPECT_FALSE(Progress.isVisible());
@@ -603,7 +606,8 @@ TEST_F(Batch, FilesAddedAfterAStopWaitAndConvertWorksOnceTheBatchHasEnded) {
     Convert();
     EXPECT_EQ(RunArguments().size(), 6u);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(TSourceTreeList::MarkOf(Main.dxTreeSourceFileInfo->topLevelItem(i)), TFileOutcome::Done) << i;
+        EXPECT_EQ(TSourceTreeList::MarkOf(Main.dxTreeSourceFileInfo->topLevelItem(i)), TFileOutcome::Done)
+            << i;
 }
 
 // With a blank in the application folder's path, the line's unquoted program path could also be read as a

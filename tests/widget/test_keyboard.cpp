@@ -39,12 +39,27 @@ class Keyboard : public SourceWindowTest {
 
 TEST_F(Keyboard, TabVisitsEveryControlInTheOrderTheEyeReadsIt) {
     TFrmMainForm& f = *Form;
-    const std::vector<QWidget*> expected = {
-        f.btnWindowMinimize, f.btnWindowClose,  f.btnHomePage,           f.btnEMail,   f.btnHelp,
-        f.btnAbout,          f.btnPlay,         f.btnPause,              f.RzBmpButton1, f.cbbOutputFiletype,
-        f.cbbProfile,        f.edtOutputFolder, f.btnSelectOutputFolder, f.chkShutdown, f.btnOptions,
-        f.chkShowOutputDirectory, f.dxTreeSourceFileInfo, f.btnOpenFile, f.btnRemoveFile, f.btnClearFile,
-        f.btnConvert};
+    const std::vector<QWidget*> expected = {f.btnWindowMinimize,
+                                            f.btnWindowClose,
+                                            f.btnHomePage,
+                                            f.btnEMail,
+                                            f.btnHelp,
+                                            f.btnAbout,
+                                            f.btnPlay,
+                                            f.btnPause,
+                                            f.RzBmpButton1,
+                                            f.cbbOutputFiletype,
+                                            f.cbbProfile,
+                                            f.edtOutputFolder,
+                                            f.btnSelectOutputFolder,
+                                            f.chkShutdown,
+                                            f.btnOptions,
+                                            f.chkShowOutputDirectory,
+                                            f.dxTreeSourceFileInfo,
+                                            f.btnOpenFile,
+                                            f.btnRemoveFile,
+                                            f.btnClearFile,
+                                            f.btnConvert};
     f.btnConvert->setFocus(Qt::TabFocusReason);
     std::vector<QWidget*> visited;
     for (size_t i = 0; i < expected.size(); ++i) {

@@ -7,7 +7,6 @@
 #include <QStyle>
 #include <gtest/gtest.h>
 
-
 TEST(MessageBox, ShowsEachKindWithItsIconTheTitleAndOneOkButton) {
     TCommonLib lib;
     const QMessageBox::Icon icons[] = {QMessageBox::Critical, QMessageBox::Warning, QMessageBox::Question,
@@ -44,8 +43,9 @@ TEST(MessageBox, EachKindCarriesTheIconDrawnForTheSkin) {
         ASSERT_FALSE(drawn.isNull()) << name;
         QMessageBox box(icon, QStringLiteral("Vantorel"), QStringLiteral("text"), QMessageBox::Ok);
         const QImage shown = box.iconPixmap().toImage().convertToFormat(QImage::Format_ARGB32);
-        const QImage expected = drawn.scaled(box.iconPixmap().deviceIndependentSize().toSize(), Qt::KeepAspectRatio,
-                                             Qt::SmoothTransformation)
+        const QImage expected = drawn
+                                    .scaled(box.iconPixmap().deviceIndependentSize().toSize(),
+                                            Qt::KeepAspectRatio, Qt::SmoothTransformation)
                                     .toImage()
                                     .convertToFormat(QImage::Format_ARGB32);
         EXPECT_EQ(shown, expected) << name;

@@ -211,8 +211,8 @@ TEST_F(ProgressWindow, ShowsTheBatchPercentAndTimeLeftFromARecordedRun) {
     CustomProc->CutSecondsText = "100";
     Window.show();
     const auto line = [](int seconds) {
-        return "frame=  " + std::to_string(seconds * 25) + " q=4.5 size=     512kB time=" + std::to_string(seconds) +
-               ".00 bitrate= 419.4kbits/s    \r";
+        return "frame=  " + std::to_string(seconds * 25) +
+               " q=4.5 size=     512kB time=" + std::to_string(seconds) + ".00 bitrate= 419.4kbits/s    \r";
     };
     const struct {
         double at;
@@ -239,7 +239,8 @@ TEST_F(ProgressWindow, ShowsTheBatchPercentAndTimeLeftFromARecordedRun) {
         OnEncoderOutput(line(r.encoded));
         EXPECT_EQ(Window.lblBatchEstimate->text().toStdString(), r.text) << r.at;
         const int barPercent = Window.pbTotal->Position() * 100 / std::max(Window.pbTotal->Max(), 1);
-        EXPECT_TRUE(Window.lblBatchEstimate->text().startsWith(QString::number(barPercent) + "% done")) << r.at;
+        EXPECT_TRUE(Window.lblBatchEstimate->text().startsWith(QString::number(barPercent) + "% done"))
+            << r.at;
     }
     // A confirmed Stop clears it; showing the window again starts afresh.
     ModalAnswerer<> yes({QMessageBox::Yes});
@@ -255,8 +256,9 @@ TEST_F(ProgressWindow, LongNamesAndEncoderLinesGiveWayOnlyWhenPainted) {
     const std::string path = "/home/user/Videos/Holidays 2026/A very long folder name indeed/clip-0042.avi";
     CommonLib->ConvertParams.SourceFile = path;
     Window.show();
-    const std::string chunk = "frame=  1132 q=4.5 size=     512kB time=45.28 bitrate= 419.4kbits/s speed=2.31x "
-                              "and a great deal more that the encoder printed on the same line\r";
+    const std::string chunk =
+        "frame=  1132 q=4.5 size=     512kB time=45.28 bitrate= 419.4kbits/s speed=2.31x "
+        "and a great deal more that the encoder printed on the same line\r";
     OnEncoderOutput(chunk);
     // The texts stay whole: the refresh reads the chunk back, the label holds the path.
     EXPECT_EQ(Window.StatusPanelText(), chunk);

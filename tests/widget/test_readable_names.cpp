@@ -152,14 +152,16 @@ TEST(ElidedPath, WholeFolderNamesFromTheEndBehindTheMark) {
 }
 
 TEST(ElidedPath, EveryWidthGivesOneEllipsisAndFits) {
-    // The pieces measured apart can be a pixel narrower than the whole; the view would then elide a second time.
+    // The pieces measured apart can be a pixel narrower than the whole; the view would then elide a second
+    // time.
     const QFont font = QApplication::font();
     const QFontMetrics m(font);
     const QFontMetricsF exact(font);
     for (const QString& path : {QStringLiteral("/tmp/tmp.XURsTsgT9c/clips/second.mp4"),
                                 QStringLiteral("/home/user/Vidéos/été 2026/Wasserfall am Morgen.mkv")}) {
         const int name = m.horizontalAdvance(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
-        for (int room = name + m.horizontalAdvance(QStringLiteral("\u2026/")) + 2; room < m.horizontalAdvance(path); ++room) {
+        for (int room = name + m.horizontalAdvance(QStringLiteral("\u2026/")) + 2;
+             room < m.horizontalAdvance(path); ++room) {
             const QString shown = ElidedPath(path, font, room);
             EXPECT_LE(exact.horizontalAdvance(shown), room) << shown.toStdString();
             EXPECT_EQ(shown.count(QChar(0x2026)), 1) << shown.toStdString();

@@ -296,7 +296,8 @@ TEST_F(SettingsTest, TheOpenFileFolderIsRememberedOnlyWhenAFileWasPicked) {
 std::vector<std::string> AllLists(const TFrmMainForm& main) {
     std::vector<std::string> lists;
     for (const QComboBox* combo : main.findChildren<QComboBox*>() + frmOption->findChildren<QComboBox*>()) {
-        std::string text = combo->objectName().toStdString() + " @" + std::to_string(combo->currentIndex()) + ":";
+        std::string text =
+            combo->objectName().toStdString() + " @" + std::to_string(combo->currentIndex()) + ":";
         for (int i = 0; i < combo->count(); ++i)
             text += " " + combo->itemText(i).toStdString();
         lists.push_back(text);

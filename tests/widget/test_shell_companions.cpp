@@ -6,8 +6,8 @@
 #include "FlashForm.h"
 #include "Unit_CommonLib.h"
 #include "Unit_Convert.h"
-#include "shell_app_folder.h"
 #include "modal_answerer.h"
+#include "shell_app_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,11 +112,18 @@ TEST(SoftInfo, IsEmptyButHarmlessWhenResDllCannotBeLoaded) {
 TEST(AboutBox, ShowsTheProductInformationAndReleasesFormDllEachTime) {
     ShellAppFolder folder;
     TFrmMainForm form;
-    SoftInfo = RecSoftInfo{"Osmerin Soft", "Vantorel", "Version 1.0.0", "Video Converter",
-                           "https://vantorel.example/", "support@vantorel.example", "More words.", AppDir};
+    SoftInfo = RecSoftInfo{"Osmerin Soft",
+                           "Vantorel",
+                           "Version 1.0.0",
+                           "Video Converter",
+                           "https://vantorel.example/",
+                           "support@vantorel.example",
+                           "More words.",
+                           AppDir};
     std::vector<std::string> texts;
     ModalAnswerer<> watcher([&](QDialog* dialog) {
-        for (QLabel* label : dialog->findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            texts.push_back(label->text().toStdString());
     });
     for (int press = 0; press < 2; ++press) {
         texts.clear();
@@ -131,8 +138,8 @@ TEST(AboutBox, ShowsTheProductInformationAndReleasesFormDllEachTime) {
             if (t.find(part) != std::string::npos) return true;
         return false;
     };
-    for (const char* part : {"Vantorel Video Converter", "Version 1.0.0", "More words.", "https://vantorel.example/",
-                             "mailto:support@vantorel.example", "Osmerin Soft",
+    for (const char* part : {"Vantorel Video Converter", "Version 1.0.0", "More words.",
+                             "https://vantorel.example/", "mailto:support@vantorel.example", "Osmerin Soft",
                              "GNU General Public License, version 3 or later"})
         EXPECT_TRUE(shows(part)) << part;
 }

@@ -8,8 +8,8 @@
 #include "Unit_CommonLib.h"
 #include "Unit_Convert.h"
 #include "Unit_Option.h"
-#include "shell_app_folder.h"
 #include "modal_answerer.h"
+#include "shell_app_folder.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -74,7 +74,8 @@ TEST(MainWindowShell, EveryPictureButtonHasItsPicturesAtItsOwnSize) {
     const auto buttons = form.findChildren<TRzBmpButton*>();
     EXPECT_EQ(buttons.size(), 15);
     for (TRzBmpButton* button : buttons)
-        EXPECT_EQ(button->sizeHint(), button->size()) << button->objectName().toStdString() << " has no picture";
+        EXPECT_EQ(button->sizeHint(), button->size())
+            << button->objectName().toStdString() << " has no picture";
     // The Options button also has a picture for its disabled state.
     form.btnOptions->setEnabled(false);
     const QImage disabled = form.btnOptions->grab().toImage();
@@ -118,9 +119,10 @@ TEST(MainWindowShell, DraggingTheBackgroundOrTheTitleMovesItButHoveringDoesNot) 
                          QPointF(source->mapToGlobal(grip + QPoint(40, 25))), Qt::NoButton,
                          c.press ? Qt::LeftButton : Qt::NoButton, {});
         // Once the skin follows the mouse it has the grab; moves go to it.
-        QApplication::sendEvent(form.rzfrmshpfrmConverter->IsFollowingMouse() ? form.rzfrmshpfrmConverter : source,
-                                &move);
-        if (c.press) QTest::mouseRelease(form.rzfrmshpfrmConverter, Qt::LeftButton, {}, grip + QPoint(40, 25));
+        QApplication::sendEvent(
+            form.rzfrmshpfrmConverter->IsFollowingMouse() ? form.rzfrmshpfrmConverter : source, &move);
+        if (c.press)
+            QTest::mouseRelease(form.rzfrmshpfrmConverter, Qt::LeftButton, {}, grip + QPoint(40, 25));
         QApplication::processEvents();
         if (c.moves)
             EXPECT_NE(form.pos(), start) << c.what;
@@ -141,13 +143,21 @@ TEST(MainWindowShell, HeaderButtonsOpenHelpHomePageAndMail) {
         TRzBmpButton* TFrmMainForm::*button;
         std::string opened;
     } cases[] = {
-        {"help", {"", "", "", "", "", "", "", "/opt/vantorel/"}, &TFrmMainForm::btnHelp,
+        {"help",
+         {"", "", "", "", "", "", "", "/opt/vantorel/"},
+         &TFrmMainForm::btnHelp,
          "file:///opt/vantorel/Help.html"},
-        {"help before the splash has run", {}, &TFrmMainForm::btnHelp,
+        {"help before the splash has run",
+         {},
+         &TFrmMainForm::btnHelp,
          "file://" + CommonLib->ExeFolder + "Help.html"},
-        {"home page", {"", "", "", "", "https://vantorel.example/", "", "", ""}, &TFrmMainForm::btnHomePage,
+        {"home page",
+         {"", "", "", "", "https://vantorel.example/", "", "", ""},
+         &TFrmMainForm::btnHomePage,
          "https://vantorel.example/"},
-        {"e-mail", {"", "", "", "", "", "support@vantorel.example", "", ""}, &TFrmMainForm::btnEMail,
+        {"e-mail",
+         {"", "", "", "", "", "support@vantorel.example", "", ""},
+         &TFrmMainForm::btnEMail,
          "mailto:support@vantorel.example"},
         {"e-mail without address", {}, &TFrmMainForm::btnEMail, "mailto:"},
     };

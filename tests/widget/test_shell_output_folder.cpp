@@ -47,7 +47,8 @@ TEST(ChooseOutputFolder, AcceptsOnlyAnExistingWritableFolderAndKeepsTheCurrentOn
     const std::string base = root.path().toStdString();
     QDir(root.path()).mkpath("chosen");
     QDir(root.path()).mkpath("current");
-    const std::string chosen = base + "/chosen", current = base + "/current", missing = base + "/missing/deeper";
+    const std::string chosen = base + "/chosen", current = base + "/current",
+                      missing = base + "/missing/deeper";
 
     struct Case {
         const char* what;

@@ -4,8 +4,8 @@
 #include "FlashForm.h"
 #include "Unit_CommonLib.h"
 #include "Unit_Convert.h"
-#include "shell_app_folder.h"
 #include "modal_answerer.h"
+#include "shell_app_folder.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -39,7 +39,8 @@ TEST(Splash, IsThePicturesSizeCentredAndClosesAfterTwoTicks) {
             shownSize = splash->size();
             shownCentre = splash->geometry().center();
             mainVisibleMeanwhile = owner.isVisible();
-            QObject::connect(splash, &QDialog::finished, [&ticksAtClose, splash] { ticksAtClose = splash->TickCount; });
+            QObject::connect(splash, &QDialog::finished,
+                             [&ticksAtClose, splash] { ticksAtClose = splash->TickCount; });
         }
     });
     look.start();
@@ -50,7 +51,8 @@ TEST(Splash, IsThePicturesSizeCentredAndClosesAfterTwoTicks) {
     EXPECT_LE((shownCentre - screenCentre).manhattanLength(), 2);
     EXPECT_FALSE(mainVisibleMeanwhile);
     EXPECT_GE(ticksAtClose, 2) << "the splash waits for two ticks of its one-second timer";
-    EXPECT_EQ(owner.lblTitle->text().toStdString(), "Vantorel Video Converter") << "product texts read meanwhile";
+    EXPECT_EQ(owner.lblTitle->text().toStdString(), "Vantorel Video Converter")
+        << "product texts read meanwhile";
 }
 
 TEST(Splash, ABrokenPictureIsReportedAndTheMainWindowStillOpens) {

@@ -1,6 +1,6 @@
 // Adding many files: the window keeps answering, and rows, boxes, Clear and Convert keep their order.
-#include "batch_wait.h"
 #include "SourceFixtures.h"
+#include "batch_wait.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Every C++ file of ours reads as one person's: clang-format with the project's .clang-format changes nothing.
+set -euo pipefail
+root=${1:?usage: clang_format.sh SOURCE_DIR}
+cd "$root"
+command -v clang-format >/dev/null || { echo "clang-format is not installed (scripts/setup test)"; exit 1; }
+mapfile -d '' files < <(find Code Encoder Companions tests bench Resources \
+    \( -name '*.cpp' -o -name '*.c' -o -name '*.h' \) -type f -print0 2>/dev/null | sort -z)
+[ ${#files[@]} -gt 0 ] || { echo "no sources found under $root"; exit 1; }
+if ! clang-format --dry-run -Werror "${files[@]}"; then
+    echo "Run: clang-format -i on the files named above"
+    exit 1
+fi
