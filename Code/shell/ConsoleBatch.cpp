@@ -255,6 +255,93 @@ std::string OutputOfLine(const std::string& line) {
     return words.empty() ? std::string() : words.back();
 }
 
+// The batch without windows: no pauses between files or between two reads of the encoder's output (those
+// are the window's, for its windows to catch up), and the encoder at the caller's own priority.
+void SetUpBatch(TConversionBatch& batch, const TConsoleSettings& chosen) {
+    batch.ExeFolder = TAppFunc().GetAppDir();
+    batch.ReadSettings = [&chosen](const TBatchRow&) { return SettingsOf(chosen); };
+    batch.PauseLength = [](int) { return 0; };
+    batch.MakeRunner = [] {
+        auto runner = std::make_unique<TAdvanceSystem>();
+        runner->BelowWindows = false;
+        runner->PausedAfterChunk = false;
+        return runner;
+    };
+}
+
+// Ctrl+C, SIGTERM and a closed terminal, as Stop in the window: no further start, and the running encoder
+// is asked to end (it removes its unfinished output itself); one that does not is ended by force after a
+// while, or at once when asked twice.
+class TConsoleStop {
+  public:
+    TConsoleStop(int pipe, bool interrupted, TConversionBatch& batch)
+        : Interrupted(interrupted), Pipe(pipe), Batch(batch) {
+        Force.setSingleShot(true);
+        Force.setInterval(kForceEndMs);
+        QObject::connect(&Force, &QTimer::timeout, [this] { Batch.EndEncoder(true); });
+        if (Pipe >= 0) {
+            Notifier = std::make_unique<QSocketNotifier>(Pipe, QSocketNotifier::Read);
+            QObject::connect(Notifier.get(), &QSocketNotifier::activated, [this] { Take(); });
+        }
+    }
+
+    // Acts on a stop signal that has come in; false when none has.
+    bool Take() {
+        bool caught = false;
+        while (Pipe >= 0 && Platform::TakeCaughtSignal(Pipe) != 0)
+            caught = true;
+        if (!caught) return false;
+        if (Interrupted) {
+            // Asked twice: the user will not wait for the encoder to tidy up.
+            Batch.EndEncoder(true);
+            return true;
+        }
+        Interrupted = true;
+        Batch.RequestStop();
+        Batch.EndEncoder();
+        Force.start();
+        return true;
+    }
+
+    bool Interrupted = false;
+
+  private:
+    int Pipe = -1;
+    TConversionBatch& Batch;
+    QTimer Force;
+    std::unique_ptr<QSocketNotifier> Notifier;
+};
+
+// Every file the batch reports goes to the terminal; when it has finished, the event loop ends with the
+// batch's exit status.
+void ReportBatch(TConversionBatch& batch, TConsoleReporter& reporter, TConsoleStop& stop, bool audio,
+                 size_t refusedCount) {
+    QObject::connect(&batch, &TConversionBatch::FileStarted,
+                     [&, audio](int index) { reporter.Started(index, batch.CurrentRow(), audio); });
+    QObject::connect(&batch, &TConversionBatch::OutputChunk,
+                     [&](const std::string& chunk) { reporter.Chunk(chunk); });
+    QObject::connect(&batch, &TConversionBatch::FileEnded, [&](int, const TFileResult& result) {
+        // Ctrl+C on a terminal reaches the encoder too, and its end may be seen before the signal is: a
+        // file that ends badly once a stop has come in was stopped, not failed.
+        stop.Take();
+        TFileResult told = result;
+        if (stop.Interrupted && told.Outcome == TFileOutcome::Failed)
+            told = {result.Path, TFileOutcome::Stopped, ""};
+        const std::string output =
+            told.Outcome == TFileOutcome::Done ? OutputOfLine(batch.CurrentCommand().Line) : std::string();
+        reporter.Ended({told.Path, output, told.Outcome, told.Reason, 0}, true);
+    });
+    QObject::connect(&batch, &TConversionBatch::Finished, [&, refusedCount](const TBatchReport& report) {
+        // The files the batch never took are told after those it took, in order.
+        for (size_t i = reporter.Reported() - refusedCount; i < report.Files.size(); ++i)
+            reporter.Ended(
+                {report.Files[i].Path, std::string(), report.Files[i].Outcome, report.Files[i].Reason, 0});
+        int status = reporter.Finish(stop.Interrupted);
+        if (report.EndedByError && status == 0) status = kFailed;
+        QCoreApplication::exit(status);
+    });
+}
+
 int Convert(const TProgramArguments& arguments) {
     const std::string here = QDir::currentPath().toStdString();
     const TConsoleSettings chosen = ResolveSettings(arguments, here);
@@ -271,7 +358,7 @@ int Convert(const TProgramArguments& arguments) {
     TConsoleReporter reporter(arguments.Json, int(rows.size()));
     for (const TConsoleFileEnd& end : refused)
         reporter.Ended(end);
-    bool interrupted = stopPipe >= 0 && Platform::TakeCaughtSignal(stopPipe) != 0;
+    const bool interrupted = stopPipe >= 0 && Platform::TakeCaughtSignal(stopPipe) != 0;
     if (rows.empty() || interrupted) {
         for (const TBatchRow& row : rows)
             reporter.Ended({row.Path, std::string(), TFileOutcome::NotReached, std::string(), 0});
@@ -279,73 +366,9 @@ int Convert(const TProgramArguments& arguments) {
     }
 
     TConversionBatch batch;
-    batch.ExeFolder = TAppFunc().GetAppDir();
-    batch.ReadSettings = [&chosen](const TBatchRow&) { return SettingsOf(chosen); };
-    // The pauses are the window's, for its windows to catch up; here nothing waits between files, nor
-    // between two reads of the encoder's output.
-    batch.PauseLength = [](int) { return 0; };
-    batch.MakeRunner = [] {
-        auto runner = std::make_unique<TAdvanceSystem>();
-        runner->BelowWindows = false;
-        runner->PausedAfterChunk = false;
-        return runner;
-    };
-
-    QTimer force;
-    force.setSingleShot(true);
-    force.setInterval(kForceEndMs);
-    QObject::connect(&force, &QTimer::timeout, [&] { batch.EndEncoder(true); });
-    // Acts on a stop signal that has come in; false when none has.
-    const auto takeStop = [&] {
-        bool caught = false;
-        while (stopPipe >= 0 && Platform::TakeCaughtSignal(stopPipe) != 0)
-            caught = true;
-        if (!caught) return false;
-        if (interrupted) {
-            // Asked twice: the user will not wait for the encoder to tidy up.
-            batch.EndEncoder(true);
-            return true;
-        }
-        interrupted = true;
-        // As Stop in the window: no further start, and the running encoder is asked to end (it removes its
-        // unfinished output itself); one that does not is ended by force after a while.
-        batch.RequestStop();
-        batch.EndEncoder();
-        force.start();
-        return true;
-    };
-
-    QObject::connect(&batch, &TConversionBatch::FileStarted,
-                     [&](int index) { reporter.Started(index, batch.CurrentRow(), chosen.OutputType == 1); });
-    QObject::connect(&batch, &TConversionBatch::OutputChunk,
-                     [&](const std::string& chunk) { reporter.Chunk(chunk); });
-    QObject::connect(&batch, &TConversionBatch::FileEnded, [&](int, const TFileResult& result) {
-        // Ctrl+C on a terminal reaches the encoder too, and its end may be seen before the signal is: a
-        // file that ends badly once a stop has come in was stopped, not failed.
-        takeStop();
-        TFileResult told = result;
-        if (interrupted && told.Outcome == TFileOutcome::Failed)
-            told = {result.Path, TFileOutcome::Stopped, ""};
-        const std::string output =
-            told.Outcome == TFileOutcome::Done ? OutputOfLine(batch.CurrentCommand().Line) : std::string();
-        reporter.Ended({told.Path, output, told.Outcome, told.Reason, 0}, true);
-    });
-    int status = 0;
-    QObject::connect(&batch, &TConversionBatch::Finished, [&](const TBatchReport& report) {
-        // The files the batch never took are told after those it took, in order.
-        for (size_t i = reporter.Reported() - refused.size(); i < report.Files.size(); ++i)
-            reporter.Ended(
-                {report.Files[i].Path, std::string(), report.Files[i].Outcome, report.Files[i].Reason, 0});
-        status = reporter.Finish(interrupted);
-        if (report.EndedByError && status == 0) status = kFailed;
-        QCoreApplication::exit(status);
-    });
-
-    std::unique_ptr<QSocketNotifier> stopNotifier;
-    if (stopPipe >= 0) {
-        stopNotifier = std::make_unique<QSocketNotifier>(stopPipe, QSocketNotifier::Read);
-        QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, takeStop);
-    }
+    SetUpBatch(batch, chosen);
+    TConsoleStop stop(stopPipe, interrupted, batch);
+    ReportBatch(batch, reporter, stop, chosen.OutputType == 1, refused.size());
     batch.Start(rows);
     return QCoreApplication::exec();
 }
