@@ -2,20 +2,18 @@
 # Starts Vantorel on the X display given (run under xvfb-run), sees the splash and then the main window,
 # adds two generated clips through the open dialog, converts them with the real evc, checks the outputs
 # with ffprobe and the log lines, closes the window. Screenshots go to the artefact folder.
-# Usage: end_to_end.sh <application folder> <artefact folder> <source folder>
+# Usage: end_to_end.sh <application folder> <artefact folder>
 set -euo pipefail
 appSource=$1
 artefacts=$2
-sourceDir=$3
 
-fail() { echo "FAIL: $*" >&2; shot "failure" || true; exit 1; }
 skip() { echo "SKIPPED: $*" >&2; exit 77; }
-shot() { import -window root "$artefacts/$1.png"; echo "screenshot: $artefacts/$1.png"; }
 source "$(dirname "$0")/../support/wait_for.sh"
+source "$(dirname "$0")/../support/private_app.sh"
 
 rm -rf "$artefacts"
 mkdir -p "$artefacts"
-work=$(mktemp -d)
+work=""
 appPid=""
 cleanup() {
     if [ -n "$appPid" ] && kill -0 "$appPid" 2>/dev/null; then kill "$appPid" 2>/dev/null || true; fi
@@ -24,19 +22,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private copy of the application folder, home folder and PATH: the test writes nothing of the user's,
-# and the "open the output folder" step reaches a recorder instead of a file manager.
-cp -R "$appSource" "$work/app"
-rm -f "$work/app/log.txt"
-rm -rf "$work/app/Config"
-mkdir -p "$work/app/Config" "$work/home" "$work/clips" "$work/fakebin"
-cat >"$work/fakebin/xdg-open" <<FAKE
-#!/bin/sh
-echo "\$@" >>"$work/opened.txt"
-FAKE
-chmod +x "$work/fakebin/xdg-open"
-export HOME="$work/home" PATH="$work/fakebin:$PATH" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$work/runtime"
+privateApp "$appSource"
 # No session bus, as on a bare X server: the program must not have a bus daemon started for it.
 unset DBUS_SESSION_BUS_ADDRESS
 

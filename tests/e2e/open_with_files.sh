@@ -7,13 +7,12 @@ set -euo pipefail
 appSource=$1
 artefacts=$2
 
-fail() { echo "FAIL: $*" >&2; shot "failure" || true; exit 1; }
-shot() { import -window root "$artefacts/$1.png"; echo "screenshot: $artefacts/$1.png"; }
 source "$(dirname "$0")/../support/wait_for.sh"
+source "$(dirname "$0")/../support/private_app.sh"
 
 rm -rf "$artefacts"
 mkdir -p "$artefacts"
-work=$(mktemp -d)
+work=""
 appPid=""
 cleanup() {
     if [ -n "$appPid" ] && kill -0 "$appPid" 2>/dev/null; then kill "$appPid" 2>/dev/null || true; fi
@@ -22,14 +21,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cp -R "$appSource" "$work/app"
-rm -f "$work/app/log.txt"
-rm -rf "$work/app/Config"
-mkdir -p "$work/app/Config" "$work/home" "$work/clips/sub" "$work/fakebin"
-printf '#!/bin/sh\n' >"$work/fakebin/xdg-open"
-chmod +x "$work/fakebin/xdg-open"
-export HOME="$work/home" PATH="$work/fakebin:$PATH" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$work/runtime"
+privateApp "$appSource"
+mkdir -p "$work/clips/sub"
 
 ffmpeg -v error -f lavfi -i "testsrc=size=320x240:rate=25:duration=2" -f lavfi -i "sine=duration=2" \
     -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$work/clips/a.mp4"

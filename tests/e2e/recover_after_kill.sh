@@ -8,14 +8,13 @@ set -euo pipefail
 appSource=$1
 artefacts=$2
 
-fail() { echo "FAIL: $*" >&2; shot "failure" || true; exit 1; }
-shot() { import -window root "$artefacts/$1.png"; echo "screenshot: $artefacts/$1.png"; }
 source "$(dirname "$0")/../support/wait_for.sh"
+source "$(dirname "$0")/../support/private_app.sh"
 command -v jq >/dev/null || { echo "SKIPPED: jq is needed" >&2; exit 77; }
 
 rm -rf "$artefacts"
 mkdir -p "$artefacts"
-work=$(mktemp -d)
+work=""
 appPid=""
 leftover=""
 cleanup() {
@@ -27,17 +26,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cp -R "$appSource" "$work/app"
-rm -f "$work/app/log.txt" "$work"/app/sources-*
-rm -rf "$work/app/Config"
-mkdir -p "$work/app/Config" "$work/home" "$work/clips" "$work/fakebin"
-cat >"$work/fakebin/xdg-open" <<FAKE
-#!/bin/sh
-echo "\$@" >>"$work/opened.txt"
-FAKE
-chmod +x "$work/fakebin/xdg-open"
-export HOME="$work/home" PATH="$work/fakebin:$PATH" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$work/runtime"
+privateApp "$appSource"
 outputs="$HOME/vantorel"
 
 for name in one two three; do
