@@ -49,21 +49,13 @@ class ProcessGuards : public ::testing::Test {
         std::vector<std::string> argv{path};
         argv.insert(argv.end(), script.begin(), script.end());
         const pid_t pid = StartProgram(argv);
-        Children.push_back(pid);
+        Children.Add(pid);
         return pid;
-    }
-
-    void TearDown() override {
-        for (const pid_t pid : Children)
-            if (::waitpid(pid, nullptr, WNOHANG) == 0) {
-                ::kill(pid, SIGKILL);
-                WaitForProgram(pid);
-            }
     }
 
     TempAppFolder App;
     TCommonLib Lib;
-    std::vector<pid_t> Children;
+    TStartedPrograms Children;
 };
 
 } // namespace

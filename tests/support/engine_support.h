@@ -136,6 +136,29 @@ inline int WaitForProgram(pid_t pid) {
     return status;
 }
 
+// The programs a test started with StartProgram: whichever still runs when the test ends (one that failed
+// half-way) is ended and waited for, so that no stand-in outlives its test.
+class TStartedPrograms {
+  public:
+    TStartedPrograms() = default;
+    TStartedPrograms(const TStartedPrograms&) = delete;
+    TStartedPrograms& operator=(const TStartedPrograms&) = delete;
+    ~TStartedPrograms() {
+        for (const pid_t pid : Pids)
+            if (::waitpid(pid, nullptr, WNOHANG) == 0) {
+                ::kill(pid, SIGKILL);
+                WaitForProgram(pid);
+            }
+    }
+    pid_t Add(pid_t pid) {
+        Pids.push_back(pid);
+        return pid;
+    }
+
+  private:
+    std::vector<pid_t> Pids;
+};
+
 // Lines of the log that are exactly this message (after the time stamp).
 inline int CountLogLines(const std::string& log, const std::string& message) {
     int count = 0;
