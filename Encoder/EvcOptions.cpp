@@ -29,7 +29,7 @@ std::string ExtensionOf(const std::string& path) {
 
 // One option of the command line: a flag, or an option with a value, which Apply checks and stores.
 // Apply returns "" when the value is taken, else what a good value would be.
-struct OptionSpec {
+struct OptionRule {
     const char* name;
     bool takesValue;
     std::string (*apply)(Options& o, const std::string& v);
@@ -59,8 +59,8 @@ std::string ApplyKbits(const std::string& v, int& into) {
     return "";
 }
 
-const std::vector<OptionSpec>& OptionTable() {
-    static const std::vector<OptionSpec> table = {
+const std::vector<OptionRule>& OptionTable() {
+    static const std::vector<OptionRule> table = {
         {"-y", false,
          [](Options& o, const std::string&) {
              o.overwrite = true;
@@ -174,21 +174,21 @@ bool DecideKind(Options& o) {
     return true;
 }
 
-const OptionSpec* FindOption(const std::string& a) {
-    for (const OptionSpec& spec : OptionTable()) {
-        if (a == spec.name) return &spec;
+const OptionRule* FindOption(const std::string& a) {
+    for (const OptionRule& rule : OptionTable()) {
+        if (a == rule.name) return &rule;
     }
     return nullptr;
 }
 
 bool IsFlag(const std::string& a) {
-    const OptionSpec* spec = FindOption(a);
-    return spec && !spec->takesValue;
+    const OptionRule* rule = FindOption(a);
+    return rule && !rule->takesValue;
 }
 
 bool IsValueOption(const std::string& a) {
-    const OptionSpec* spec = FindOption(a);
-    return spec && spec->takesValue;
+    const OptionRule* rule = FindOption(a);
+    return rule && rule->takesValue;
 }
 
 } // namespace
@@ -324,14 +324,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     const size_t n = args.size() - 1;
     for (size_t i = 0; i < n; ++i) {
         const std::string& a = args[i];
-        const OptionSpec* spec = FindOption(a);
-        if (!spec) {
+        const OptionRule* rule = FindOption(a);
+        if (!rule) {
             if (!a.empty() && a[0] == '-') return fail("unknown option " + a);
             return fail("unexpected argument \"" + a + "\" (the output path comes last)");
         }
-        if (spec->takesValue && i + 1 >= n) return fail("missing value for " + a);
-        const std::string v = spec->takesValue ? args[++i] : std::string();
-        const std::string what = spec->apply(o, v);
+        if (rule->takesValue && i + 1 >= n) return fail("missing value for " + a);
+        const std::string v = rule->takesValue ? args[++i] : std::string();
+        const std::string what = rule->apply(o, v);
         if (!what.empty()) return fail("bad value \"" + v + "\" for " + a + ": " + what);
     }
     if (o.input.empty()) return fail("no input given (-i PATH)");
