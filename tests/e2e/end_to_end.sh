@@ -32,7 +32,6 @@ for name in first second; do
         "$work/clips/$name.mp4"
 done
 
-windowSize() { xdotool getwindowgeometry "$1" | awk '/Geometry/ {print $2}'; }
 findSplash() { xwininfo -root -tree | grep -E '^ +0x[0-9a-f]+ .*: \(.*\) +480x300\+' | head -1 | awk '{print $1}' || true; }
 splashUp() { test -n "$(findSplash)"; }
 dialogUp() { test "$(xdotool search --onlyvisible --name '.' 2>/dev/null | wc -l)" -gt 1; }
@@ -42,13 +41,6 @@ appPid=$!
 
 # The splash comes first, the picture's size, centred.
 waitFor 100 splashUp || fail "no splash appeared"
-mainId=""
-findMain() {
-    for id in $(xdotool search --onlyvisible --name '^Vantorel$' 2>/dev/null); do
-        if [ "$(windowSize "$id")" = "719x511" ]; then mainId=$id; return 0; fi
-    done
-    return 1
-}
 # Asked before the screenshot, which takes long enough on a busy machine for the splash to end.
 if findMain && splashUp; then fail "the main window showed while the splash was up"; fi
 shot "1-splash"

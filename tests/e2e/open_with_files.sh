@@ -32,13 +32,6 @@ ffmpeg -v error -f lavfi -i "testsrc=size=320x240:rate=25:duration=2" -f lavfi -
 (cd "$work/clips/sub" && exec "$work/app/vantorel" ../a.mp4 ../b.avi "$work/clips/a.mp4" >"$artefacts/vantorel.out" 2>&1) &
 appPid=$!
 
-mainId=""
-findMain() {
-    for id in $(xdotool search --onlyvisible --name '^Vantorel$' 2>/dev/null); do
-        if xdotool getwindowgeometry "$id" | grep -q 'Geometry: 719x511'; then mainId=$id; return 0; fi
-    done
-    return 1
-}
 waitFor 150 findMain || fail "no main window"
 sleep 2
 shot "1-two-rows"

@@ -35,14 +35,6 @@ for name in one two three; do
         "$work/clips/$name.mp4"
 done
 
-windowSize() { xdotool getwindowgeometry "$1" | awk '/Geometry/ {print $2}'; }
-mainId=""
-findMain() {
-    for id in $(xdotool search --onlyvisible --pid "$appPid" --name '^Vantorel$' 2>/dev/null); do
-        if [ "$(windowSize "$id")" = "719x511" ]; then mainId=$id; return 0; fi
-    done
-    return 1
-}
 # A box of the program's over its main window, captioned like it (not the main window, not the splash, not
 # the preview's own 260x158 video window, not a helper window of a few pixels).
 boxId=""
@@ -67,7 +59,7 @@ drag() { # x1 y x2
 start() {
     "$work/app/vantorel" >>"$artefacts/vantorel.out" 2>&1 &
     appPid=$!
-    waitFor 150 findMain || fail "no main window"
+    waitFor 150 findMain "$appPid" || fail "no main window"
 }
 # This run's list file, and what it holds.
 listFile() { ls "$work/app/sources-$appPid.json" 2>/dev/null; }

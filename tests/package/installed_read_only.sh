@@ -62,13 +62,6 @@ startApp() {
     waitFor 150 findMain || fail "$1: no main window of 719x511 named Vantorel"
     sleep 0.5
 }
-mainId=""
-findMain() {
-    for id in $(xdotool search --onlyvisible --name '^Vantorel$' 2>/dev/null); do
-        if xdotool getwindowgeometry "$id" | grep -q 'Geometry: 719x511'; then mainId=$id; return 0; fi
-    done
-    return 1
-}
 optionsId=""
 findOptions() { optionsId=$(xdotool search --onlyvisible --name '^Options$' 2>/dev/null | head -1); [ -n "$optionsId" ]; }
 windowCount() { xdotool search --onlyvisible --name '.' 2>/dev/null | wc -l; }

@@ -36,3 +36,17 @@ startedFor() {
     done
     return 0
 }
+
+# A window's size as WIDTHxHEIGHT.
+windowSize() { xdotool getwindowgeometry "$1" | awk '/Geometry/ {print $2}'; }
+
+# Finds the main window (visible, named Vantorel, 719x511) and sets mainId; with a process id, only that
+# process's window counts.
+mainId=""
+findMain() {
+    local id
+    for id in $(xdotool search --onlyvisible ${1:+--pid "$1"} --name '^Vantorel$' 2>/dev/null); do
+        if [ "$(windowSize "$id")" = "719x511" ]; then mainId=$id; return 0; fi
+    done
+    return 1
+}
