@@ -3,7 +3,6 @@
 #include "Unit_ConfigInfo.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <limits>
 
@@ -25,12 +24,6 @@ bool DigitsValue(const std::string& text, int64_t& value) {
     return true;
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The options that take a value, and whether each needs --convert.
 bool TakesValue(const std::string& name) {
     return name == "--type" || name == "--quality" || name == "--output" || name == "--from" ||
@@ -47,7 +40,7 @@ std::string Usage(const std::string& message) {
 
 void SetValue(TProgramArguments& result, const std::string& name, const std::string& value) {
     if (name == "--type") {
-        const std::string type = Lower(value);
+        const std::string type = AsciiLowerCase(value);
         if (type == "rm")
             result.OutputType = 0;
         else if (type == "mp3")
@@ -205,9 +198,9 @@ int QualityIndexOf(const std::string& name, const TStringList& profileNames) {
         if (qualities[i] == name) return int(i);
     for (size_t i = 0; i < profileNames.size(); ++i)
         if (profileNames[i] == name) return int(qualities.size() + i);
-    const std::string lower = Lower(name);
+    const std::string lower = AsciiLowerCase(name);
     for (size_t i = 0; i < qualities.size(); ++i) {
-        const std::string quality = Lower(qualities[i]);
+        const std::string quality = AsciiLowerCase(qualities[i]);
         if (quality == lower || quality.substr(0, quality.find(' ')) == lower) return int(i);
     }
     return -1;

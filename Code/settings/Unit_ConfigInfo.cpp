@@ -1,7 +1,6 @@
 #include "Unit_ConfigInfo.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 
 namespace {
@@ -88,11 +87,7 @@ int32_t NextProfileNumber(int32_t count, const TStringList& takenNames) {
     const auto taken = [&](int32_t number) {
         const std::string name = ProposedProfileName(number - 1);
         for (const std::string& section : takenNames)
-            if (std::equal(section.begin(), section.end(), name.begin(), name.end(), [](char a, char b) {
-                    return std::tolower(static_cast<unsigned char>(a)) ==
-                           std::tolower(static_cast<unsigned char>(b));
-                }))
-                return true;
+            if (SameAsciiTextIgnoringCase(section, name)) return true;
         return false;
     };
     int32_t number = count >= 0 && count < INT32_MAX ? count + 1 : 1;

@@ -1,5 +1,7 @@
 #include "AcceptedFiles.h"
 
+#include "TextOps.h"
+
 namespace {
 
 const char* const AcceptedExtensions[] = {".3gp", ".3g2", ".avi", ".m4v", ".mp4",  ".mpeg", ".mpg", ".asf",
@@ -11,10 +13,7 @@ std::string LowerExtension(const std::string& path) {
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string extension = path.substr(dot);
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return extension;
+    return AsciiLowerCase(path.substr(dot));
 }
 
 bool HasAcceptedExtension(const std::string& path) {

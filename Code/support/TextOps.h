@@ -51,5 +51,7 @@ std::string TrimControl(const std::string& text);
 std::string FileNamePart(const std::string& path);
 // The folder part of a file name, ending in "/"; empty when the name has no folder.
 std::string FolderOfFileName(const std::string& fileName);
+// The text with the letters A to Z made small; every other byte stays as it is, whatever the locale.
+std::string AsciiLowerCase(std::string text);
 // Equal when the letters A to Z are taken without their case; every other byte compares exactly.
 bool SameAsciiTextIgnoringCase(const std::string& a, const std::string& b);
