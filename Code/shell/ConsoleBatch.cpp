@@ -14,6 +14,7 @@
 #include "ProgramArguments.h"
 #include "ProgressRefresh.h"
 #include "Unit_AppFunc.h"
+#include "Unit_ConfigInfo.h"
 #include "Unit_Convert.h"
 
 #include <QCoreApplication>
@@ -35,7 +36,6 @@ constexpr int kUsageError = 2;
 constexpr int kFailed = 1;
 // How long an encoder asked to stop may take to tidy up before it is ended by force.
 constexpr int kForceEndMs = 10000;
-const char* const ProfileFile = "UserProfileInfo.ini";
 
 void PrintLine(std::FILE* stream, const std::string& line) {
     std::fputs((line + "\n").c_str(), stream);
