@@ -111,6 +111,9 @@ void ReleaseStopSignals();
 // Writes all the bytes, going on after an interrupted call; with at >= 0 from that position of the file
 // rather than its current one. 0 when all are written, else the error (ENOSPC when a write takes none).
 int WriteAll(int fd, const char* data, size_t size, long long at = -1);
+// Reads to the end, going on after an interrupted call, and appends what it read to bytes. 0 at the end,
+// else the error (EFBIG once bytes would hold more than maxBytes).
+int ReadAll(int fd, std::string& bytes, size_t maxBytes = std::string::npos);
 
 // Whether the descriptor is a terminal, and how many columns it has (80 when it does not say).
 bool IsTerminal(int fd);

@@ -81,19 +81,9 @@ TIniFile32::TIniFile32(const std::string& fileName) : FileName(fileName) {
                          "\": " + (S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "Not a regular file"));
     }
     std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            ThrowFileError("Cannot read file", fileName, error);
-        }
-        if (n == 0) break;
-        bytes.append(buffer, size_t(n));
-    }
+    const int error = Platform::ReadAll(fd, bytes);
     ::close(fd);
+    if (error != 0) ThrowFileError("Cannot read file", fileName, error);
     Lines = ParseLines(bytes);
 }
 

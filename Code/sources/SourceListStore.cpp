@@ -146,24 +146,17 @@ TSavedListRead ReadSourceListFile(const std::string& path) {
         problem = "it is not a regular file";
     else if (info.st_size > MaxFileBytes)
         problem = "it is too large";
-    QByteArray bytes;
+    std::string bytes;
     if (problem.empty()) {
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) problem = "cannot read it: " + ErrorText(errno);
-            if (n <= 0) break;
-            bytes.append(buffer, n);
-            if (bytes.size() > MaxFileBytes) {
-                problem = "it is too large";
-                break;
-            }
-        }
+        const int error = Platform::ReadAll(fd, bytes, size_t(MaxFileBytes));
+        if (error == EFBIG)
+            problem = "it is too large";
+        else if (error != 0)
+            problem = "cannot read it: " + ErrorText(error);
     }
     ::close(fd);
     if (!problem.empty()) return Problem(problem);
-    return ParseSourceList(bytes);
+    return ParseSourceList(QByteArray::fromStdString(bytes));
 }
 
 int RowsNotConverted(const TSavedList& list) {

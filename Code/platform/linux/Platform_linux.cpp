@@ -31,13 +31,7 @@ std::string ReadSmallFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::string();
     std::string text;
-    char buffer[1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buffer, size_t(n));
-    }
+    ReadAll(fd, text);
     ::close(fd);
     return text;
 }
@@ -330,6 +324,18 @@ int WriteAll(int fd, const char* data, size_t size, long long at) {
         done += size_t(n);
     }
     return 0;
+}
+
+int ReadAll(int fd, std::string& bytes, size_t maxBytes) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        if (bytes.size() + size_t(n) > maxBytes) return EFBIG;
+        bytes.append(buffer, size_t(n));
+    }
 }
 
 bool HasSessionBus() {
