@@ -1,4 +1,4 @@
-// TCustomProc: conversion control — option lists, presets, profiles, the batch and the preview player.
+// TCustomProc: conversion control — option lists, presets, profiles and the batch.
 #pragma once
 
 #include "ConversionBatch.h"
@@ -83,15 +83,7 @@ class TCustomProc {
     // The batch has ended: the after-batch actions, the notification, the windows given back.
     void BatchFinished(TBatchWindows* main, const TBatchReport& report);
 
-    // --- Preview player ---
-    // True while the preview plays; false when paused or stopped.
-    bool IsPlaying = false;
-    // Unloads whatever is loaded, loads the file and plays it; a file that does not load fully is logged.
-    void OpenAndPlay(const std::string& path);
-    void PlayVideo();
-    void PauseVideo();
-    // Unloads the file and shows the logo; nothing when the graph is not active.
-    void StopVideo();
+    // --- Source list ---
     // End minus start of the row whose file name matches exactly; 0 when none matches.
     int32_t GetCutSeconds(const std::string& fileName) const;
 };

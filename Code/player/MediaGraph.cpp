@@ -1,9 +1,10 @@
 #include "MediaGraph.h"
 
+#include "PreviewView.h"
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTimer>
-#include <QWidget>
 
 #include <mpv/client.h>
 
@@ -24,8 +25,10 @@ void SetOption(mpv_handle* mpv, const char* name, const char* value) {
                           mpv_error_string(error));
 }
 
-bool CanEmbedPicture() {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
+// Test runs and headless tools have no window system, and no one to hear the sound either.
+bool RealWindowSystem() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
 } // namespace
@@ -39,12 +42,15 @@ TMediaGraph::~TMediaGraph() {
 void TMediaGraph::Shutdown() {
     SetActive(false);
     if (!Mpv) return;
+    // The picture's render context must go before the player it belongs to.
+    if (VideoWindow) VideoWindow->Detach();
+    Picture = false;
     mpv_set_wakeup_callback(Mpv, nullptr, nullptr);
     mpv_terminate_destroy(Mpv);
     Mpv = nullptr;
 }
 
-void TMediaGraph::SetVideoWindow(QWidget* window) {
+void TMediaGraph::SetVideoWindow(TPreviewView* window) {
     VideoWindow = window;
 }
 
@@ -53,19 +59,15 @@ void TMediaGraph::CreatePlayer() {
     std::setlocale(LC_NUMERIC, "C");
     mpv_handle* mpv = mpv_create();
     if (!mpv) throw EMediaError("The player could not be created.");
+    const bool picture = VideoWindow && VideoWindow->CanDrawPicture();
     try {
-        if (VideoWindow && CanEmbedPicture()) {
-            const std::string wid = std::to_string(int64_t(VideoWindow->winId()));
-            SetOption(mpv, "wid", wid.c_str());
-            SetOption(mpv, "vo", "gpu,x11");
-            // Software OpenGL (virtual screens, machines without a GPU driver) is good enough for a preview.
-            SetOption(mpv, "gpu-sw", "yes");
+        // The picture goes through the render API into the video area: one way on every window system.
+        SetOption(mpv, "vo", picture ? "libmpv" : "null");
+        if (RealWindowSystem())
             // A machine without a sound device still shows the picture.
             SetOption(mpv, "audio-fallback-to-null", "yes");
-        } else {
-            SetOption(mpv, "vo", "null");
+        else
             SetOption(mpv, "ao", "null");
-        }
         SetOption(mpv, "idle", "yes");
         // Stay on the last frame at the end, so the position tick sees the end of the file.
         SetOption(mpv, "keep-open", "yes");
@@ -86,11 +88,17 @@ void TMediaGraph::CreatePlayer() {
         throw;
     }
     Mpv = mpv;
+    Picture = picture && VideoWindow->Attach(mpv);
+    // Without its render context the player would give up on the video stream: play it unseen instead.
+    if (picture && !Picture) mpv_set_property_string(Mpv, "vo", "null");
     mpv_set_wakeup_callback(Mpv, &WakeUp, this);
 }
 
 void TMediaGraph::SetActive(bool active) {
     if (active) {
+        // A player made before the video area could draw (the window not shown yet) plays unseen: make it
+        // anew.
+        if (Mpv && !Picture && !Loaded && VideoWindow && VideoWindow->CanDrawPicture()) Shutdown();
         if (!Mpv) CreatePlayer();
         Active = true;
         return;

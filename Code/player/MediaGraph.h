@@ -1,4 +1,4 @@
-// TMediaGraph: the preview's media graph, a libmpv player drawing into one widget.
+// TMediaGraph: the preview's media graph, a libmpv player drawing into the video area.
 // TPositionBar: the hidden position bar whose once-a-second tick drives the preview's display.
 #pragma once
 
@@ -8,8 +8,10 @@
 #include <stdexcept>
 #include <string>
 
+#include <QPointer>
+
 class QTimer;
-class QWidget;
+class TPreviewView;
 struct mpv_handle;
 struct mpv_event;
 
@@ -29,8 +31,10 @@ class TMediaGraph : public QObject {
     explicit TMediaGraph(QObject* parent = nullptr);
     ~TMediaGraph() override;
 
-    // The widget the picture is drawn into. Without a native window system (tests) no picture is made.
-    void SetVideoWindow(QWidget* window);
+    // The area the picture is drawn into. Without one that can draw (tests, no OpenGL) no picture is made.
+    void SetVideoWindow(TPreviewView* window);
+    // The player draws its picture into the video area (false: it plays without one).
+    bool DrawsPicture() const { return Picture; }
 
     bool GetActive() const { return Active; }
     // Activating makes the player (once); deactivating unloads the file. Both keep the player itself.
@@ -72,7 +76,8 @@ class TMediaGraph : public QObject {
     void SetPause(bool pause);
 
     mpv_handle* Mpv = nullptr;
-    QWidget* VideoWindow = nullptr;
+    QPointer<TPreviewView> VideoWindow;
+    bool Picture = false;
     bool Active = false;
     bool Running = false;
     bool Loaded = false;

@@ -1,16 +1,11 @@
-// Preview player operations of TCustomProc, the trim bar's arithmetic and the cut length of a row.
-#include "UnitCustomProc.h"
+// The preview player's operations, and the trim bar's arithmetic between handle positions and seconds.
+#include "PreviewPlayer.h"
 
 #include "MediaGraph.h"
 #include "PreviewState.h"
-#include "SourceTreeList.h"
+#include "PreviewView.h"
 #include "TrimBar.h"
 #include "Unit_AppFunc.h"
-#include "Unit_CommonLib.h"
-#include "Unit_Convert.h"
-
-#include <QLabel>
-#include <QProgressBar>
 
 #include <cmath>
 
@@ -33,13 +28,6 @@ int RoundHalfEven(double value) {
     return std::fmod(floor, 2.0) == 0.0 ? int(floor) : int(floor) + 1;
 }
 
-// The logo and the picture take turns in the video area.
-void ShowLogo(TFrmMainForm* form, bool show) {
-    form->DSVideoWindowEx1->setVisible(!show);
-    form->panLogo->setVisible(show);
-    if (show) form->panLogo->raise();
-}
-
 } // namespace
 
 int32_t TrimStartSeconds(int l1, int32_t duration) {
@@ -60,19 +48,25 @@ int TrimPanel3Width(int32_t end, int32_t duration) {
     return (W - H1 - H2 - 2) - RoundHalfEven(double(end) / double(duration) * (W - 2 - H1 - H2)) + 1;
 }
 
-void TCustomProc::OpenAndPlay(const std::string& path) {
-    TFrmMainForm* form = FrmMainForm;
-    if (!form) return;
-    TMediaGraph* graph = form->FilterGraph;
+TPreviewPlayer::TPreviewPlayer(TPreviewView* videoWindow, QObject* parent)
+    : QObject(parent),
+      // A child of the video area, so the player is gone before the area it draws into.
+      FilterGraph(new TMediaGraph(videoWindow)), dstrckbrMainform(new TPositionBar(FilterGraph, this)) {
+    FilterGraph->SetVideoWindow(videoWindow);
+    connect(dstrckbrMainform, &TPositionBar::Timer, this, &TPreviewPlayer::Tick);
+}
+
+void TPreviewPlayer::OpenAndPlay(const std::string& path) {
+    TMediaGraph* graph = FilterGraph;
     graph->SetActive(false);
     graph->ClearGraph();
     int result = -1;
     try {
         graph->SetActive(true);
         result = graph->RenderFile(path);
-        CommonLib->PlayingFile = path;
+        PlayingFile = path;
     } catch (const EMediaError&) {
-        CommonLib->PlayingFile.clear();
+        PlayingFile.clear();
     }
     if (result != TMediaGraph::RenderOk) {
         TAppFunc().WriteLog("Playing Video error.");
@@ -82,64 +76,67 @@ void TCustomProc::OpenAndPlay(const std::string& path) {
     try {
         graph->Run();
         IsPlaying = true;
-        ShowLogo(form, false);
+        emit LogoShown(false);
     } catch (const EMediaError&) {
-        ShowLogo(form, true);
+        emit LogoShown(true);
     }
 }
 
-void TCustomProc::PlayVideo() {
-    TFrmMainForm* form = FrmMainForm;
-    if (!form || !form->FilterGraph->GetActive()) return;
+void TPreviewPlayer::PlayVideo() {
+    if (!FilterGraph->GetActive()) return;
     try {
-        form->FilterGraph->Run();
+        FilterGraph->Run();
         IsPlaying = true;
-        ShowLogo(form, false);
+        emit LogoShown(false);
     } catch (const EMediaError&) {
-        ShowLogo(form, true);
+        emit LogoShown(true);
     }
 }
 
-void TCustomProc::PauseVideo() {
-    TFrmMainForm* form = FrmMainForm;
-    if (!form || !form->FilterGraph->GetActive()) return;
+void TPreviewPlayer::PauseVideo() {
+    if (!FilterGraph->GetActive()) return;
     try {
-        form->FilterGraph->Pause();
+        FilterGraph->Pause();
         IsPlaying = false;
-        ShowLogo(form, false);
+        emit LogoShown(false);
     } catch (const EMediaError&) {
-        ShowLogo(form, true);
+        emit LogoShown(true);
     }
 }
 
-void TCustomProc::StopVideo() {
-    TFrmMainForm* form = FrmMainForm;
-    if (!form || !form->FilterGraph->GetActive()) return;
+void TPreviewPlayer::StopVideo() {
+    if (!FilterGraph->GetActive()) return;
     try {
-        form->FilterGraph->Stop();
-        form->FilterGraph->SetActive(false);
-        form->FilterGraph->ClearGraph();
-        CommonLib->PlayingFile.clear();
-        form->pnlCurTime->setText(QString::asprintf("%2.2d:%2.2d:%2.2d", 0, 0, 0));
+        FilterGraph->Stop();
+        FilterGraph->SetActive(false);
+        FilterGraph->ClearGraph();
+        PlayingFile.clear();
         IsPlaying = false;
-        ShowLogo(form, true);
-        form->dstrckbrMainform->Position = 0;
-        form->pbPlayState->setValue(0);
+        emit LogoShown(true);
+        dstrckbrMainform->Position = 0;
+        emit PositionReset(true);
     } catch (const EMediaError&) {
-        ShowLogo(form, true);
-        form->pbPlayState->setValue(0);
+        emit LogoShown(true);
+        emit PositionReset(false);
     }
 }
 
-int32_t TCustomProc::GetCutSeconds(const std::string& fileName) const {
-    TFrmMainForm* form = FrmMainForm;
-    if (!form) return 0;
-    const TSourceTreeList* list = form->dxTreeSourceFileInfo;
-    const int row = LastRowOf(*list, fileName);
-    return row < 0 ? 0 : int32_t(RowCutSeconds(*list, row));
+void TPreviewPlayer::SeekToMs(int64_t milliseconds) {
+    FilterGraph->SetCurrentPosition(milliseconds * 10000);
 }
 
-void TCommonLib::SeekToMs(int64_t milliseconds) {
-    if (!FrmMainForm || !FrmMainForm->FilterGraph) throw EMediaError("There is no preview to seek in.");
-    FrmMainForm->FilterGraph->SetCurrentPosition(milliseconds * 10000);
+void TPreviewPlayer::SeekIgnoringErrors(int64_t milliseconds) {
+    try {
+        SeekToMs(milliseconds);
+    } catch (const EMediaError&) {
+        // Nothing loaded, or the player refused: the position simply stays.
+    }
+}
+
+int32_t TPreviewPlayer::PositionSeconds() const {
+    return int32_t(FilterGraph->GetCurrentPosition() / 10000000);
+}
+
+void TPreviewPlayer::Shutdown() {
+    FilterGraph->Shutdown();
 }

@@ -1,10 +1,17 @@
 #include "TrimBar.h"
 
+#include "PreviewState.h"
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -33,17 +40,23 @@ class TTrimArea : public QWidget {
     int Which;
 };
 
-// A handle: drawn from its picture, dragged with the left button.
+// A handle: drawn from its picture, dragged with the left button or moved with the keys when focused.
 class TTrimHandle : public QWidget {
   public:
-    TTrimHandle(TTrimBar* bar, int which) : QWidget(bar), Bar(bar), Which(which) {
+    TTrimHandle(TTrimBar* bar, int which) : QWidget(bar), Bar(bar), WhichHandle(which) {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(which == 1 ? QStringLiteral("Start Time") : QStringLiteral("End Time"));
+        setToolTip(which == 1 ? QStringLiteral("Start of the part to convert (Left/Right, Home; I: here)")
+                              : QStringLiteral("End of the part to convert (Left/Right, End; O: here)"));
     }
+    TTrimBar* TrimBar() const { return Bar; }
+    int Which() const { return WhichHandle; }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        QImage picture = Bar->HandlePicture(Which).convertToFormat(QImage::Format_ARGB32);
+        QImage picture = Bar->HandlePicture(WhichHandle).convertToFormat(QImage::Format_ARGB32);
         const QRgb background = palette().color(QPalette::Window).rgb();
         for (int y = 0; y < picture.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
@@ -51,6 +64,15 @@ class TTrimHandle : public QWidget {
                 if ((line[x] & 0x00ffffff) == 0) line[x] = background;
         }
         painter.drawImage(rect(), picture);
+        if (hasFocus()) {
+            // Where the keyboard is: a frame in the selection colour just inside the handle.
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!Bar->HandleKey(WhichHandle, event->key(), event->modifiers())) QWidget::keyPressEvent(event);
     }
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton) GrabX = int(event->position().x());
@@ -58,7 +80,7 @@ class TTrimHandle : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override {
         if (GrabX < 0 || !(event->buttons() & Qt::LeftButton)) return;
         const int left = mapToParent(event->position().toPoint()).x() - GrabX;
-        if (Which == 1)
+        if (WhichHandle == 1)
             Bar->DragSplitter1To(left);
         else
             Bar->DragSplitter2To(left);
@@ -69,9 +91,44 @@ class TTrimHandle : public QWidget {
 
   private:
     TTrimBar* Bar;
-    int Which;
+    int WhichHandle;
     int GrabX = -1;
 };
+
+// A handle as a screen reader meets it: a slider whose value is the time it stands for.
+class TTrimHandleAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+  public:
+    explicit TTrimHandleAccessible(TTrimHandle* handle) : QAccessibleWidget(handle, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return TimeText(Seconds());
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return Seconds(); }
+    void setCurrentValue(const QVariant& value) override {
+        Handle()->TrimBar()->DragHandleToSeconds(Handle()->Which(), value.toInt());
+    }
+    QVariant maximumValue() const override { return std::max<int32_t>(0, TrimDuration); }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+
+  private:
+    TTrimHandle* Handle() const { return static_cast<TTrimHandle*>(widget()); }
+    int32_t Seconds() const { return Handle()->TrimBar()->HandleSeconds(Handle()->Which()); }
+    static QString TimeText(int32_t seconds) {
+        const int32_t s = std::max<int32_t>(0, seconds);
+        return QString::asprintf("%02d:%02d:%02d", s / 3600, (s % 3600) / 60, s % 60);
+    }
+};
+
+QAccessibleInterface* TrimHandleAccessible(const QString&, QObject* object) {
+    if (auto* handle = dynamic_cast<TTrimHandle*>(object)) return new TTrimHandleAccessible(handle);
+    return nullptr;
+}
 
 QImage Strip(const QColor& light, const QColor& dark) {
     QImage image(4, TTrimBar::BarHeight - 2, QImage::Format_RGB32);
@@ -110,13 +167,19 @@ int TrimNudgeStep(Qt::KeyboardModifiers modifiers) {
 }
 
 TTrimBar::TTrimBar(QWidget* parent) : QFrame(parent) {
+    static const bool accessible = (QAccessible::installFactory(&TrimHandleAccessible), true);
+    (void)accessible;
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
+    setAccessibleName(QStringLiteral("Part to convert"));
     Panel2 = new TTrimArea(this, 2);
     Splitter1 = new TTrimHandle(this, 1);
     Panel4 = new TTrimArea(this, 4);
     Splitter2 = new TTrimHandle(this, 2);
     Panel3 = new TTrimArea(this, 3);
+    Panel2->setAccessibleName(QStringLiteral("Before the start"));
+    Panel4->setAccessibleName(QStringLiteral("Between the handles"));
+    Panel3->setAccessibleName(QStringLiteral("After the end"));
     ImgL = DefaultHandle(true);
     ImgR = DefaultHandle(false);
     SidePicture = Strip(QColor(0xe4, 0xe4, 0xe4), QColor(0xb8, 0xb8, 0xb8));
@@ -172,6 +235,86 @@ void TTrimBar::DragSplitter2To(int x) {
     RightWidth = width;
     Relayout();
     emit Splitter2Moved();
+}
+
+int TTrimBar::MinHandleX(int handle) const {
+    return handle == 1 ? 2 : 1 + InnerWidth() - HandleWidth - MaxRightWidth();
+}
+
+int TTrimBar::MaxHandleX(int handle) const {
+    return handle == 1 ? 1 + MaxLeftWidth() : InnerWidth() - HandleWidth;
+}
+
+int32_t TTrimBar::HandleSeconds(int handle, int x) const {
+    return handle == 1 ? TrimStartSeconds(x, TrimDuration) : TrimEndSeconds(x, TrimDuration);
+}
+
+void TTrimBar::DragHandleTo(int handle, int x) {
+    if (handle == 1)
+        DragSplitter1To(x);
+    else
+        DragSplitter2To(x);
+}
+
+void TTrimBar::DragHandleToSeconds(int handle, int32_t seconds) {
+    int best = HandleX(handle);
+    int64_t bestDistance = -1;
+    for (int x = MinHandleX(handle); x <= MaxHandleX(handle); ++x) {
+        const int64_t distance = std::llabs(int64_t(HandleSeconds(handle, x)) - seconds);
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = x;
+            bestDistance = distance;
+        }
+    }
+    DragHandleTo(handle, best);
+}
+
+bool TTrimBar::HandleKey(int handle, int key, Qt::KeyboardModifiers modifiers) {
+    const int x = HandleX(handle);
+    const int low = MinHandleX(handle);
+    const int high = MaxHandleX(handle);
+    switch (key) {
+    case Qt::Key_Home:
+        DragHandleTo(handle, low);
+        return true;
+    case Qt::Key_End:
+        DragHandleTo(handle, high);
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        break;
+    default:
+        return false;
+    }
+    // A second (ten with Shift) or, where a pixel stands for more, the next position that changes the time.
+    const int32_t step = (modifiers & Qt::ShiftModifier) ? 10 : 1;
+    const int32_t now = HandleSeconds(handle, x);
+    if (key == Qt::Key_Right) {
+        int target = -1;
+        for (int next = x + 1; next <= high && target < 0; ++next)
+            if (HandleSeconds(handle, next) >= now + step) target = next;
+        if (target < 0 && HandleSeconds(handle, high) > now) target = high;
+        if (target >= 0) DragHandleTo(handle, target);
+    } else {
+        int target = -1;
+        for (int next = x - 1; next >= low && target < 0; --next)
+            if (HandleSeconds(handle, next) <= now - step) target = next;
+        if (target < 0 && HandleSeconds(handle, low) < now) target = low;
+        // The first position of that second, so that the next Right starts from a whole step.
+        while (target > low && HandleSeconds(handle, target - 1) == HandleSeconds(handle, target))
+            --target;
+        if (target >= 0) DragHandleTo(handle, target);
+    }
+    return true;
+}
+
+void TTrimBar::TellHandlesMoved() {
+    if (!QAccessible::isActive()) return;
+    for (QWidget* handle : {Splitter1, Splitter2}) {
+        if (!handle) continue;
+        QAccessibleValueChangeEvent event(handle, HandleSeconds(handle == Splitter1 ? 1 : 2));
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TTrimBar::Panel2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
@@ -233,4 +376,5 @@ void TTrimBar::Relayout() {
     Panel4->setGeometry(L1() + HandleWidth, top, std::max(0, Panel4Width()), h);
     Splitter2->setGeometry(L2(), top, HandleWidth, h);
     Panel3->setGeometry(L2() + HandleWidth, top, RightWidth, h);
+    TellHandlesMoved();
 }

@@ -9,6 +9,8 @@
 #include <QFrame>
 #include <QImage>
 
+#include <cstdint>
+
 class TTrimBar : public QFrame {
     Q_OBJECT
   public:
@@ -41,6 +43,22 @@ class TTrimBar : public QFrame {
     void DragSplitter1To(int x);
     void DragSplitter2To(int x);
 
+    // Handle 1 is the start handle, 2 the end handle. x is a handle's left edge (L1, L2).
+    QWidget* Handle(int handle) const { return handle == 1 ? Splitter1 : Splitter2; }
+    int HandleX(int handle) const { return handle == 1 ? L1() : L2(); }
+    // How far the handle may go now: the other handle and the 1-pixel areas are in its way.
+    int MinHandleX(int handle) const;
+    int MaxHandleX(int handle) const;
+    // The seconds a handle at x stands for, read against the row taken into the bar.
+    int32_t HandleSeconds(int handle, int x) const;
+    int32_t HandleSeconds(int handle) const { return HandleSeconds(handle, HandleX(handle)); }
+    void DragHandleTo(int handle, int x);
+    // Drags the handle to where its seconds come nearest to these.
+    void DragHandleToSeconds(int handle, int32_t seconds);
+    // The keys of a focused handle: Left/Right a second (Shift ten), Home/End to the ends. False for
+    // another key. Each moves the handle as a drag to that place would.
+    bool HandleKey(int handle, int key, Qt::KeyboardModifiers modifiers);
+
     // Clicks on the areas nudge a handle: Ctrl 1 pixel, Shift 10, otherwise 5; left button right, right left.
     void Panel2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void Panel4MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
@@ -61,6 +79,8 @@ class TTrimBar : public QFrame {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // Screen readers hear the handles' new values.
+    void TellHandlesMoved();
     int InnerWidth() const { return width() - 2; }
     int MaxLeftWidth() const;
     int MaxRightWidth() const;

@@ -8,6 +8,8 @@
 #include "DataFolders.h"
 #include "FlashForm.h"
 #include "IniFiles32.h"
+#include "PreviewPlayer.h"
+#include "PreviewView.h"
 #include "RzBmpButton.h"
 #include "RzFormShape.h"
 #include "ShellActions.h"
@@ -100,10 +102,8 @@ void TFrmMainForm::CreateControls() {
 
     pnlMediaView = Place<QFrame>(this, 14, 115, 260, 158);
     pnlMediaView->setFrameShape(QFrame::Box);
-    DSVideoWindowEx1 = Place<QWidget>(pnlMediaView, 1, 1, 258, 156);
-    DSVideoWindowEx1->setAttribute(Qt::WA_NativeWindow);
-    DSVideoWindowEx1->setStyleSheet(QStringLiteral("background: black"));
-    DSVideoWindowEx1->hide();
+    // The video area stays under the logo, so that its drawing surface is ready before the first file plays.
+    DSVideoWindowEx1 = Place<TPreviewView>(pnlMediaView, 1, 1, 258, 156);
     panLogo = Place<QWidget>(pnlMediaView, 1, 1, 258, 156);
     imgLOGO = Place<QLabel>(panLogo, 0, 0, 258, 156);
     imgLOGO->setAlignment(Qt::AlignCenter);
@@ -373,7 +373,7 @@ TFrmMainForm* MainForm() {
 
 void TFrmMainForm::FormClose() {
     if (SourceKeeper) SourceKeeper->Close();
-    if (CustomProc) CustomProc->StopVideo();
+    if (Preview) Preview->StopVideo();
     // The program ends with its main window, whatever other window is still open.
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window != this && window->isVisible()) window->hide();

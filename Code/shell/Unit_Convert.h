@@ -44,7 +44,7 @@ class TFrmMainForm : public QWidget, public TBatchWindows {
 
     // Preview region
     QFrame* pnlMediaView = nullptr;
-    QWidget* DSVideoWindowEx1 = nullptr; // the player draws into this widget's native window
+    class TPreviewView* DSVideoWindowEx1 = nullptr; // the player draws its picture here
     QWidget* panLogo = nullptr;
     QLabel* imgLOGO = nullptr;
     TTrimBar* Panel1 = nullptr;
@@ -135,7 +135,8 @@ class TFrmMainForm : public QWidget, public TBatchWindows {
     void tmrClearMemoryTimer();
 
     // --- Source list and preview handlers ---
-    TMediaGraph* FilterGraph = nullptr;       // plays into DSVideoWindowEx1
+    class TPreviewPlayer* Preview = nullptr;  // plays into DSVideoWindowEx1
+    TMediaGraph* FilterGraph = nullptr;       // the preview's graph
     TPositionBar* dstrckbrMainform = nullptr; // its tick drives the position display
     TOpenDialog* dlgOpenSourceFile = nullptr;
     void CreatePreviewObjects();
@@ -154,6 +155,10 @@ class TFrmMainForm : public QWidget, public TBatchWindows {
     void dstrckbrMainformTimer(uint32_t positionMs, uint32_t durationMs);
     void Splitter1Moved();
     void Splitter2Moved();
+    // The logo takes the picture's place in the video area, or gives it back.
+    void ShowLogo(bool show);
+    // Puts the start (end) handle where the preview is playing, as if it had been dragged there.
+    void SetTrimAtPlayingPosition(int handle);
 
     // --- Keyboard: tab order, shortcuts and the tooltips that name them ---
     void CreateKeyboard();

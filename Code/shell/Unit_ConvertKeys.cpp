@@ -2,9 +2,11 @@
 // desktop user expects, and tooltips that name them.
 #include "Unit_Convert.h"
 
+#include "PreviewPlayer.h"
 #include "PreviewState.h"
 #include "RzBmpButton.h"
 #include "SourceTreeList.h"
+#include "TrimBar.h"
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
 
@@ -22,6 +24,8 @@ void TFrmMainForm::CreateKeyboard() {
                                    btnEMail,
                                    btnHelp,
                                    btnAbout,
+                                   Panel1->Splitter1,
+                                   Panel1->Splitter2,
                                    btnPlay,
                                    btnPause,
                                    RzBmpButton1,
@@ -51,6 +55,13 @@ void TFrmMainForm::CreateKeyboard() {
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), &TFrmMainForm::btnConvertClick);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), &TFrmMainForm::btnConvertClick);
     shortcut(QKeySequence(Qt::Key_F1), &TFrmMainForm::ActSysHelpExecute);
+    // The cut's start and end where the preview plays, as in the editors users know (typing in the
+    // folder field is not taken: a line edit keeps its letters).
+    for (int handle : {1, 2}) {
+        auto* action = new QShortcut(QKeySequence(handle == 1 ? Qt::Key_I : Qt::Key_O), this);
+        action->setContext(Qt::WindowShortcut);
+        connect(action, &QShortcut::activated, this, [this, handle] { SetTrimAtPlayingPosition(handle); });
+    }
     connect(dxTreeSourceFileInfo, &TSourceTreeList::PlayKeyPressed, this, [this](int key) {
         if (key == Qt::Key_Space)
             PlayOrPausePreview();
@@ -68,25 +79,31 @@ void TFrmMainForm::CreateKeyboard() {
 }
 
 void TFrmMainForm::PlayOrPausePreview() {
-    if (CommonLib->PlayingFile.empty()) return btnPlayClick();
-    if (CustomProc->IsPlaying)
-        CustomProc->PauseVideo();
+    if (Preview->PlayingFile.empty()) return btnPlayClick();
+    if (Preview->IsPlaying)
+        Preview->PauseVideo();
     else
-        CustomProc->PlayVideo();
+        Preview->PlayVideo();
 }
 
 void TFrmMainForm::PlaySelectedRows() {
     actDxTreeListOnClickExecute();
     for (QTreeWidgetItem* row : dxTreeSourceFileInfo->SelectedRows()) {
         const std::string path = TSourceTreeList::Cell(row, TSourceTreeList::colFileName);
-        if (path != CommonLib->PlayingFile) {
-            CustomProc->OpenAndPlay(path);
+        if (path != Preview->PlayingFile) {
+            Preview->OpenAndPlay(path);
             TrimDuration =
                 CommonLib->TimeTextToSecondsLenient(TSourceTreeList::Cell(row, TSourceTreeList::colDuration));
-        } else if (!CustomProc->IsPlaying) {
-            CustomProc->PlayVideo();
+        } else if (!Preview->IsPlaying) {
+            Preview->PlayVideo();
         }
     }
+}
+
+void TFrmMainForm::SetTrimAtPlayingPosition(int handle) {
+    // Nothing plays, or no row has been taken into the bar: there is no position to mark.
+    if (Preview->PlayingFile.empty() || TrimDuration <= 0) return;
+    Panel1->DragHandleToSeconds(handle, Preview->PositionSeconds());
 }
 
 void TFrmMainForm::FocusWhereWorkBegins() {

@@ -3,7 +3,9 @@
 
 #include "MediaGraph.h"
 #include "OpenDialog.h"
+#include "PreviewPlayer.h"
 #include "PreviewState.h"
+#include "PreviewView.h"
 #include "SkinPictures.h"
 #include "SourceTreeList.h"
 #include "TrimBar.h"
@@ -29,7 +31,7 @@ class TPlayerCloser : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == Form && event->type() == QEvent::Close) Form->FilterGraph->Shutdown();
+        if (watched == Form && event->type() == QEvent::Close) Form->Preview->Shutdown();
         return false;
     }
 
@@ -45,21 +47,12 @@ std::vector<std::string> ToPaths(const QStringList& files) {
     return paths;
 }
 
-void SeekIgnoringErrors(int64_t milliseconds) {
-    try {
-        CommonLib->SeekToMs(milliseconds);
-    } catch (const std::exception&) {
-        // Nothing loaded, or the player refused: the position simply stays.
-    }
-}
-
 } // namespace
 
 void TFrmMainForm::CreatePreviewObjects() {
-    // A child of the video area, so the player is gone before the window it draws into.
-    FilterGraph = new TMediaGraph(DSVideoWindowEx1);
-    FilterGraph->SetVideoWindow(DSVideoWindowEx1);
-    dstrckbrMainform = new TPositionBar(FilterGraph, this);
+    Preview = new TPreviewPlayer(DSVideoWindowEx1, this);
+    FilterGraph = Preview->FilterGraph;
+    dstrckbrMainform = Preview->dstrckbrMainform;
     dlgOpenSourceFile = new TOpenDialog(this);
     dlgOpenSourceFile->Filter = SourceFileFilter;
     setAcceptDrops(true);
@@ -73,8 +66,8 @@ void TFrmMainForm::CreatePreviewObjects() {
     dxTreeSourceFileInfo->SetHeaderPictures(headers);
     // A program that ends without closing the window (switching the computer off) lets go of it too.
     if (QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, FilterGraph,
-                &TMediaGraph::Shutdown);
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, Preview,
+                &TPreviewPlayer::Shutdown);
 
     connect(dxTreeSourceFileInfo, &TSourceTreeList::KeyDown, this,
             &TFrmMainForm::dxTreeSourceFileInfoKeyDown);
@@ -86,7 +79,12 @@ void TFrmMainForm::CreatePreviewObjects() {
             &TFrmMainForm::dxTreeSourceFileInfoDblClick);
     connect(dxTreeSourceFileInfo, &TSourceTreeList::FilesDropped, this,
             [this](const QStringList& files) { FormDropFiles(ToPaths(files)); });
-    connect(dstrckbrMainform, &TPositionBar::Timer, this, &TFrmMainForm::dstrckbrMainformTimer);
+    connect(Preview, &TPreviewPlayer::Tick, this, &TFrmMainForm::dstrckbrMainformTimer);
+    connect(Preview, &TPreviewPlayer::LogoShown, this, &TFrmMainForm::ShowLogo);
+    connect(Preview, &TPreviewPlayer::PositionReset, this, [this](bool withClock) {
+        if (withClock) pnlCurTime->setText(QString::asprintf("%2.2d:%2.2d:%2.2d", 0, 0, 0));
+        pbPlayState->setValue(0);
+    });
     connect(Panel1, &TTrimBar::Splitter1Moved, this, &TFrmMainForm::Splitter1Moved);
     connect(Panel1, &TTrimBar::Splitter2Moved, this, &TFrmMainForm::Splitter2Moved);
 }
@@ -101,12 +99,12 @@ void TFrmMainForm::btnOpenFileClick() {
 
 void TFrmMainForm::btnRemoveFileClick() {
     CommonLib->RemoveSelectedRows(dxTreeSourceFileInfo);
-    CustomProc->StopVideo();
+    Preview->StopVideo();
 }
 
 void TFrmMainForm::btnClearFileClick() {
     CommonLib->ClearRows(dxTreeSourceFileInfo);
-    CustomProc->StopVideo();
+    Preview->StopVideo();
 }
 
 void TFrmMainForm::FormDropFiles(const std::vector<std::string>& paths) {
@@ -136,27 +134,27 @@ void TFrmMainForm::dxTreeSourceFileInfoEndDrag(bool droppedOnGrid) {
 }
 
 void TFrmMainForm::btnPlayClick() {
-    if (!CommonLib->PlayingFile.empty()) {
-        if (!CustomProc->IsPlaying) CustomProc->PlayVideo();
+    if (!Preview->PlayingFile.empty()) {
+        if (!Preview->IsPlaying) Preview->PlayVideo();
         return;
     }
     for (QTreeWidgetItem* row : dxTreeSourceFileInfo->SelectedRows())
-        CustomProc->OpenAndPlay(TSourceTreeList::Cell(row, TSourceTreeList::colFileName));
+        Preview->OpenAndPlay(TSourceTreeList::Cell(row, TSourceTreeList::colFileName));
 }
 
 void TFrmMainForm::btnPauseClick() {
-    if (!CommonLib->PlayingFile.empty() && CustomProc->IsPlaying) CustomProc->PauseVideo();
+    if (!Preview->PlayingFile.empty() && Preview->IsPlaying) Preview->PauseVideo();
 }
 
 void TFrmMainForm::RzBmpButton1Click() {
-    CustomProc->StopVideo();
+    Preview->StopVideo();
 }
 
 void TFrmMainForm::actDxTreeListOnClickExecute() {
     Panel1->SetBarWidth(TTrimBar::BarWidth);
     for (QTreeWidgetItem* row : dxTreeSourceFileInfo->SelectedRows()) {
-        if (TSourceTreeList::Cell(row, TSourceTreeList::colFileName) == CommonLib->PlayingFile) continue;
-        CustomProc->StopVideo();
+        if (TSourceTreeList::Cell(row, TSourceTreeList::colFileName) == Preview->PlayingFile) continue;
+        Preview->StopVideo();
         TrimDuration =
             CommonLib->TimeTextToSecondsLenient(TSourceTreeList::Cell(row, TSourceTreeList::colDuration));
         const int32_t start =
@@ -180,10 +178,10 @@ void TFrmMainForm::actDxTreeListOnClickExecute() {
 void TFrmMainForm::dxTreeSourceFileInfoDblClick() {
     for (QTreeWidgetItem* row : dxTreeSourceFileInfo->SelectedRows()) {
         const std::string path = TSourceTreeList::Cell(row, TSourceTreeList::colFileName);
-        if (path == CommonLib->PlayingFile) {
-            CustomProc->PauseVideo();
+        if (path == Preview->PlayingFile) {
+            Preview->PauseVideo();
         } else {
-            CustomProc->OpenAndPlay(path);
+            Preview->OpenAndPlay(path);
             TrimDuration =
                 CommonLib->TimeTextToSecondsLenient(TSourceTreeList::Cell(row, TSourceTreeList::colDuration));
         }
@@ -198,12 +196,12 @@ void TFrmMainForm::dstrckbrMainformTimer(uint32_t positionMs, uint32_t durationM
         QString::asprintf("%2.2lld:%2.2lld:%2.2lld", s / 3600, (s % 3600) / 60, (s % 3600) % 60));
     if (pnlCurTime->text().toStdString() == StopAtTime) {
         // Back to the very beginning of the file, not to the start of the cut.
-        SeekIgnoringErrors(0);
-        CustomProc->PauseVideo();
+        Preview->SeekIgnoringErrors(0);
+        Preview->PauseVideo();
     }
     if (positionMs >= durationMs) {
-        SeekIgnoringErrors(0);
-        CustomProc->StopVideo();
+        Preview->SeekIgnoringErrors(0);
+        Preview->StopVideo();
     }
 }
 
@@ -212,7 +210,7 @@ void TFrmMainForm::Splitter1Moved() {
     const int32_t start = TrimStartSeconds(Panel1->L1(), TrimDuration);
     if (!dxTreeSourceFileInfo->HasSelection()) return;
     CommonLib->SetSelectedStart(dxTreeSourceFileInfo, start);
-    if (SeekOnStartMove) SeekIgnoringErrors(int64_t(start) * 1000);
+    if (SeekOnStartMove) Preview->SeekIgnoringErrors(int64_t(start) * 1000);
 }
 
 void TFrmMainForm::Splitter2Moved() {
@@ -221,4 +219,18 @@ void TFrmMainForm::Splitter2Moved() {
     if (!dxTreeSourceFileInfo->HasSelection()) return;
     CommonLib->SetSelectedEnd(dxTreeSourceFileInfo, end);
     StopAtTime = CommonLib->SecondsToTimeText(end);
+}
+
+void TFrmMainForm::ShowLogo(bool show) {
+    // The video area stays beneath, so that its drawing surface lives on.
+    panLogo->setVisible(show);
+    if (show) panLogo->raise();
+}
+
+int32_t TCustomProc::GetCutSeconds(const std::string& fileName) const {
+    TFrmMainForm* form = FrmMainForm;
+    if (!form) return 0;
+    const TSourceTreeList* list = form->dxTreeSourceFileInfo;
+    const int row = LastRowOf(*list, fileName);
+    return row < 0 ? 0 : int32_t(RowCutSeconds(*list, row));
 }

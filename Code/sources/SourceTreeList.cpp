@@ -388,6 +388,12 @@ void TSourceTreeList::drawRow(QPainter* painter, const QStyleOptionViewItem& opt
         const int x = columnViewportPosition(column) + columnWidth(column) - 1;
         painter->drawLine(x, row.top(), x, row.bottom());
     }
+    // Where the keyboard is: a frame round the focused row while the list has the focus.
+    if (hasFocus() && index.row() == currentIndex().row() && currentIndex().isValid()) {
+        painter->setPen(palette().color(QPalette::Active, QPalette::Highlight).darker(160));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(row.adjusted(0, 0, -1, -1));
+    }
     painter->restore();
 }
 

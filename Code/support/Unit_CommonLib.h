@@ -106,8 +106,6 @@ class TCommonLib {
     bool ShowMessageBox(const std::string& text, int kind);
 
     // --- Source list ---
-    // The file loaded into the preview, exactly as in its row; empty when nothing is loaded.
-    std::string PlayingFile;
     // Runs the dialog from the folder; the chosen paths (repeats removed if asked), none on cancel.
     // Defined with the dialog.
     TStringList ShowOpenFilesDialog(class TOpenDialog& dialog, bool removeRepeats, const std::string& folder);
@@ -128,8 +126,6 @@ class TCommonLib {
     // Writes the start (end) and the new cut length into every selected row.
     void SetSelectedStart(class TSourceRows* list, int32_t start);
     void SetSelectedEnd(class TSourceRows* list, int32_t end);
-    // Moves the preview to an absolute position; throws EMediaError when it cannot. Defined with the player.
-    void SeekToMs(int64_t milliseconds);
 
     // --- Output folder and messages ---
     // Lets the user pick the output folder; gives the folder to show from now on.

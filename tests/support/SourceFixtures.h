@@ -2,6 +2,7 @@
 // tests.
 #pragma once
 
+#include "PreviewPlayer.h"
 #include "PreviewState.h"
 #include "SourceTreeList.h"
 #include "UnitCustomProc.h"
@@ -102,8 +103,8 @@ class SourceWindowTest : public ::testing::Test {
         TAppFunc::SetAppDirForTesting(AppFolder.path().toStdString());
         Form = std::make_unique<TFrmMainForm>();
         CommonLib->ExeFolder = AppFolder.path().toStdString() + "/";
-        CommonLib->PlayingFile.clear();
-        CustomProc->IsPlaying = false;
+        Form->Preview->PlayingFile.clear();
+        Form->Preview->IsPlaying = false;
         TrimDuration = 0;
         StopAtTime.clear();
         SeekOnStartMove = false;

@@ -163,27 +163,27 @@ TEST_F(Keyboard, EnterPlaysTheRowAndSpacePausesAndResumesWhileTheListHasTheFocus
     List->setFocus();
 
     Press(Qt::Key_Return);
-    EXPECT_EQ(CommonLib->PlayingFile, video);
-    EXPECT_TRUE(CustomProc->IsPlaying);
+    EXPECT_EQ(Form->Preview->PlayingFile, video);
+    EXPECT_TRUE(Form->Preview->IsPlaying);
     EXPECT_EQ(TrimDuration, 5);
     // Enter on the row that plays lets it play on.
     Press(Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_TRUE(CustomProc->IsPlaying);
+    EXPECT_TRUE(Form->Preview->IsPlaying);
 
     Press(Qt::Key_Space);
-    EXPECT_FALSE(CustomProc->IsPlaying);
-    EXPECT_EQ(CommonLib->PlayingFile, video);
+    EXPECT_FALSE(Form->Preview->IsPlaying);
+    EXPECT_EQ(Form->Preview->PlayingFile, video);
     Press(Qt::Key_Space);
-    EXPECT_TRUE(CustomProc->IsPlaying);
+    EXPECT_TRUE(Form->Preview->IsPlaying);
     // Space changes no selection.
     EXPECT_EQ(List->SelectedRows(), std::vector<QTreeWidgetItem*>{List->Row(1)});
 
     // With nothing loaded Space plays the selected row.
     Form->RzBmpButton1Click();
-    ASSERT_TRUE(CommonLib->PlayingFile.empty());
+    ASSERT_TRUE(Form->Preview->PlayingFile.empty());
     Press(Qt::Key_Space);
-    EXPECT_EQ(CommonLib->PlayingFile, video);
-    EXPECT_TRUE(CustomProc->IsPlaying);
+    EXPECT_EQ(Form->Preview->PlayingFile, video);
+    EXPECT_TRUE(Form->Preview->IsPlaying);
     Form->RzBmpButton1Click();
 }
 

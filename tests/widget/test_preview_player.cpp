@@ -18,7 +18,7 @@ int64_t PositionMs(const TFrmMainForm& form) {
 }
 
 void SeekAndSettle(TFrmMainForm& form, int64_t milliseconds) {
-    CommonLib->SeekToMs(milliseconds);
+    form.Preview->SeekToMs(milliseconds);
     QTRY_VERIFY_WITH_TIMEOUT(std::llabs(PositionMs(form) - milliseconds) < 400, 5000);
 }
 
@@ -34,8 +34,8 @@ int Occurrences(const std::string& text, const std::string& part) {
 class PreviewPlayerTest : public SourceWindowTest {
   protected:
     void ExpectEmpty() {
-        EXPECT_TRUE(CommonLib->PlayingFile.empty());
-        EXPECT_FALSE(CustomProc->IsPlaying);
+        EXPECT_TRUE(Form->Preview->PlayingFile.empty());
+        EXPECT_FALSE(Form->Preview->IsPlaying);
         EXPECT_FALSE(Form->FilterGraph->GetActive());
         EXPECT_TRUE(Form->panLogo->isVisibleTo(Form.get()));
         EXPECT_EQ(Form->pnlCurTime->text(), QStringLiteral("00:00:00"));
@@ -51,21 +51,21 @@ TEST_F(PreviewPlayerTest, DoubleClickPlaysTheRowThenPausesItAndPlayResumes) {
     List->Row(0)->setSelected(true);
 
     Form->dxTreeSourceFileInfoDblClick();
-    EXPECT_EQ(CommonLib->PlayingFile, video);
-    EXPECT_TRUE(CustomProc->IsPlaying);
+    EXPECT_EQ(Form->Preview->PlayingFile, video);
+    EXPECT_TRUE(Form->Preview->IsPlaying);
     EXPECT_FALSE(Form->panLogo->isVisibleTo(Form.get()));
     EXPECT_TRUE(Form->dstrckbrMainform->IsTicking());
     EXPECT_EQ(TrimDuration, 5);
 
     Form->dxTreeSourceFileInfoDblClick();
-    EXPECT_FALSE(CustomProc->IsPlaying);
+    EXPECT_FALSE(Form->Preview->IsPlaying);
     Form->dxTreeSourceFileInfoDblClick();
-    EXPECT_FALSE(CustomProc->IsPlaying);
+    EXPECT_FALSE(Form->Preview->IsPlaying);
     EXPECT_FALSE(Form->panLogo->isVisibleTo(Form.get()));
     Form->btnPlayClick();
-    EXPECT_TRUE(CustomProc->IsPlaying);
+    EXPECT_TRUE(Form->Preview->IsPlaying);
     Form->btnPauseClick();
-    EXPECT_FALSE(CustomProc->IsPlaying);
+    EXPECT_FALSE(Form->Preview->IsPlaying);
 
     Form->RzBmpButton1Click();
     ExpectEmpty();
@@ -82,8 +82,8 @@ TEST_F(PreviewPlayerTest, PlayWithNothingLoadedPlaysTheLastSelectedRowOrNothing)
     List->Row(1)->setSelected(true);
     List->Row(0)->setSelected(true);
     Form->btnPlayClick();
-    EXPECT_EQ(CommonLib->PlayingFile, second);
-    EXPECT_TRUE(CustomProc->IsPlaying);
+    EXPECT_EQ(Form->Preview->PlayingFile, second);
+    EXPECT_TRUE(Form->Preview->IsPlaying);
 }
 
 TEST_F(PreviewPlayerTest, AFileThatDoesNotLoadFullyIsLoggedAndNotPlayed) {
@@ -100,10 +100,10 @@ TEST_F(PreviewPlayerTest, AFileThatDoesNotLoadFullyIsLoggedAndNotPlayed) {
     int logged = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CustomProc->OpenAndPlay(c.path);
+        Form->Preview->OpenAndPlay(c.path);
         EXPECT_EQ(Occurrences(Log(), "|Playing Video error.\r\n"), ++logged);
-        EXPECT_EQ(CommonLib->PlayingFile, c.keepsPath ? c.path : "");
-        EXPECT_FALSE(CustomProc->IsPlaying);
+        EXPECT_EQ(Form->Preview->PlayingFile, c.keepsPath ? c.path : "");
+        EXPECT_FALSE(Form->Preview->IsPlaying);
         EXPECT_TRUE(Form->panLogo->isVisibleTo(Form.get()));
         // The graph stays active and empty.
         EXPECT_TRUE(Form->FilterGraph->GetActive());
@@ -111,16 +111,16 @@ TEST_F(PreviewPlayerTest, AFileThatDoesNotLoadFullyIsLoggedAndNotPlayed) {
     }
     // The path of the partial load stays, so Play runs the empty graph.
     Form->btnPlayClick();
-    EXPECT_TRUE(CustomProc->IsPlaying);
+    EXPECT_TRUE(Form->Preview->IsPlaying);
     Form->RzBmpButton1Click();
     ExpectEmpty();
 }
 
 TEST_F(PreviewPlayerTest, TickShowsThePositionAndPausesAtTheStopTimeBackAtTheBeginning) {
     const std::string video = Clip("tick5.mp4", 5);
-    CustomProc->OpenAndPlay(video);
-    ASSERT_TRUE(CustomProc->IsPlaying);
-    CustomProc->PauseVideo();
+    Form->Preview->OpenAndPlay(video);
+    ASSERT_TRUE(Form->Preview->IsPlaying);
+    Form->Preview->PauseVideo();
     StopAtTime = "00:00:03";
 
     SeekAndSettle(*Form, 2500);
@@ -130,30 +130,30 @@ TEST_F(PreviewPlayerTest, TickShowsThePositionAndPausesAtTheStopTimeBackAtTheBeg
     EXPECT_EQ(Form->pbPlayState->value(), 2);
 
     SeekAndSettle(*Form, 3400);
-    CustomProc->PlayVideo();
+    Form->Preview->PlayVideo();
     Form->dstrckbrMainform->Tick();
     // The display keeps the stop time; playback is paused at the very beginning.
     EXPECT_EQ(Form->pnlCurTime->text(), QStringLiteral("00:00:03"));
-    EXPECT_FALSE(CustomProc->IsPlaying);
-    EXPECT_EQ(CommonLib->PlayingFile, video);
+    EXPECT_FALSE(Form->Preview->IsPlaying);
+    EXPECT_EQ(Form->Preview->PlayingFile, video);
     QTRY_VERIFY_WITH_TIMEOUT(PositionMs(*Form) < 300, 5000);
 
     // The stop time holds for another file too.
     const std::string other = Clip("tick-other.mp4", 5);
-    CustomProc->OpenAndPlay(other);
-    CustomProc->PauseVideo();
+    Form->Preview->OpenAndPlay(other);
+    Form->Preview->PauseVideo();
     SeekAndSettle(*Form, 3200);
-    CustomProc->PlayVideo();
+    Form->Preview->PlayVideo();
     Form->dstrckbrMainform->Tick();
-    EXPECT_FALSE(CustomProc->IsPlaying);
+    EXPECT_FALSE(Form->Preview->IsPlaying);
 }
 
 TEST_F(PreviewPlayerTest, TheEndOfTheFileStopsThePreview) {
     const std::string video = Clip("end2.mp4", 2);
-    CustomProc->OpenAndPlay(video);
-    ASSERT_TRUE(CustomProc->IsPlaying);
+    Form->Preview->OpenAndPlay(video);
+    ASSERT_TRUE(Form->Preview->IsPlaying);
     // Played to the end by the real tick.
-    QTRY_VERIFY_WITH_TIMEOUT(CommonLib->PlayingFile.empty(), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(Form->Preview->PlayingFile.empty(), 8000);
     ExpectEmpty();
 }
 
@@ -203,11 +203,11 @@ TEST_F(PreviewPlayerTest, ClickingTheRowThatPlaysChangesNothingAndAnotherRowStop
     const std::string video = Clip("click-playing.mp4", 5);
     AddRow(video, "00:00:05");
     AddRow("/v/b.avi", "00:02:00", "00:00:30", "00:01:30");
-    CustomProc->OpenAndPlay(video);
+    Form->Preview->OpenAndPlay(video);
     List->Row(0)->setSelected(true);
     Form->Panel1->SetPanelWidths(10, 10);
     Form->actDxTreeListOnClickExecute();
-    EXPECT_EQ(CommonLib->PlayingFile, video);
+    EXPECT_EQ(Form->Preview->PlayingFile, video);
     EXPECT_EQ(Form->Panel1->Panel2Width(), 10);
 
     List->Row(0)->setSelected(false);
@@ -282,7 +282,7 @@ TEST_F(PreviewPlayerTest, MovingTheStartHandleSeeksOnlyAfterARowClick) {
     AddRow(video, "00:00:10");
     List->Row(0)->setSelected(true);
     Form->dxTreeSourceFileInfoDblClick();
-    CustomProc->PauseVideo();
+    Form->Preview->PauseVideo();
     ASSERT_EQ(TrimDuration, 10);
 
     SeekOnStartMove = false;
@@ -303,7 +303,7 @@ TEST_F(PreviewPlayerTest, MovingTheStartHandleSeeksOnlyAfterARowClick) {
 }
 
 TEST_F(PreviewPlayerTest, ClosingTheWindowUnloadsThePreview) {
-    CustomProc->OpenAndPlay(Clip("close.mp4", 3));
+    Form->Preview->OpenAndPlay(Clip("close.mp4", 3));
     ASSERT_TRUE(Form->FilterGraph->HasFile());
     Form->close();
     EXPECT_FALSE(Form->FilterGraph->GetActive());

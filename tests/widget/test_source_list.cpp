@@ -188,14 +188,14 @@ TEST_F(SourceListTest, RemovingOrClearingStopsThePreviewEvenWithNothingSelected)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CustomProc->OpenAndPlay(video);
-        ASSERT_EQ(CommonLib->PlayingFile, video);
+        Form->Preview->OpenAndPlay(video);
+        ASSERT_EQ(Form->Preview->PlayingFile, video);
         c.act();
         EXPECT_EQ(List->RowCount(), c.rowsLeft);
-        EXPECT_EQ(CommonLib->PlayingFile.empty(), c.stops);
-        EXPECT_EQ(!CustomProc->IsPlaying, c.stops);
+        EXPECT_EQ(Form->Preview->PlayingFile.empty(), c.stops);
+        EXPECT_EQ(!Form->Preview->IsPlaying, c.stops);
         EXPECT_EQ(Form->panLogo->isVisibleTo(Form.get()), c.stops);
-        CustomProc->StopVideo();
+        Form->Preview->StopVideo();
     }
 }
 

@@ -1,0 +1,39 @@
+// TPreviewView: the video area. The player's picture is drawn through libmpv's render API with OpenGL, the
+// same way on X11 and on Wayland (where a player cannot be given a window to draw into). Where OpenGL cannot
+// be had, the area says so in a line and the player goes on without a picture.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class TPreviewSurface;
+struct mpv_handle;
+
+class TPreviewView : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TPreviewView(QWidget* parent = nullptr);
+    ~TPreviewView() override;
+
+    // A picture can be drawn here now: the display has OpenGL and the area's context is ready.
+    bool CanDrawPicture() const;
+    // Draws the player's picture here from now on; false (and the line says why) when it cannot.
+    bool Attach(mpv_handle* mpv);
+    // Lets go of the player; it must be called before the player ends.
+    void Detach();
+    bool Attached() const;
+    // The line shown instead of a picture; empty while a picture can be drawn.
+    QString Notice() const;
+
+    // Whether this display can give the preview an OpenGL context at all; asked once per run.
+    static bool DisplayHasOpenGL();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void ShowNotice(const QString& text);
+
+    TPreviewSurface* Surface = nullptr;
+    QLabel* NoticeLine = nullptr;
+};

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# On Wayland (a weston nested in the X display that xvfb-run gives): a file named on the command line, Enter on
+# its row, and the preview's picture moves; no key colour of the skin reaches the screen; Ctrl+Return converts
+# it. Screenshots of weston's output go to the artefact folder.
+# Usage: wayland_preview.sh <application folder> <artefact folder>
+set -euo pipefail
+appSource=$1
+artefacts=$2
+
+source "$(dirname "$0")/../support/wait_for.sh"
+source "$(dirname "$0")/../support/private_app.sh"
+
+command -v weston >/dev/null || { echo "SKIP: weston is not installed (scripts/setup test)"; exit 77; }
+
+rm -rf "$artefacts"
+mkdir -p "$artefacts"
+work=""
+appPid=""
+westonPid=""
+cleanup() {
+    for pid in $appPid $westonPid; do
+        if kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
+    done
+    wait 2>/dev/null || true
+    cp -f "$work/app/log.txt" "$artefacts/log.txt" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+privateApp "$appSource"
+
+# Twenty seconds of a picture that moves in every frame, with sound.
+ffmpeg -v error -f lavfi -i "testsrc2=size=320x240:rate=25:duration=20" -f lavfi -i "sine=duration=20" \
+    -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$work/clips/moving.mp4"
+
+# weston's own output is one X window; its background and no panel, so only the application changes it.
+cat >"$work/weston.ini" <<INI
+[core]
+idle-time=0
+[shell]
+panel-position=none
+background-color=0xff203040
+INI
+socket="wayland-vantorel-$$"
+weston --backend=x11-backend.so --use-pixman --width=900 --height=640 --socket="$socket" \
+    --config="$work/weston.ini" --log="$artefacts/weston.log" >/dev/null 2>&1 &
+westonPid=$!
+waitFor 200 test -S "$XDG_RUNTIME_DIR/$socket" || fail "weston did not start (see weston.log)"
+westonWindow=""
+findWeston() { westonWindow=$(xdotool search --onlyvisible --name 'Weston Compositor' 2>/dev/null | head -1); [ -n "$westonWindow" ]; }
+waitFor 100 findWeston || fail "no weston window on the X display"
+
+outputShot() { import -window "$westonWindow" "$artefacts/$1.png"; }
+outputShot "0-empty"
+
+(cd "$work/clips" && WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland exec "$work/app/vantorel" moving.mp4 \
+    >"$artefacts/vantorel.out" 2>&1) &
+appPid=$!
+
+# The window is up when weston's output differs from its empty background in a large area.
+changedPixels() { # a.png b.png -> the number of pixels that differ
+    compare -metric AE -fuzz 3% "$artefacts/$1.png" "$artefacts/$2.png" null: 2>&1 | cut -d' ' -f1 || true
+}
+windowShown() {
+    outputShot "1-window"
+    [ "$(changedPixels 0-empty 1-window)" -gt 200000 ]
+}
+waitFor 300 windowShown || fail "the main window did not appear on weston"
+kill -0 "$appPid" 2>/dev/null || fail "vantorel ended on Wayland"
+sleep 3
+outputShot "1-window"
+
+magenta=$(convert "$artefacts/1-window.png" -fill black +opaque "#ff00ff" -fill white -opaque "#ff00ff" \
+    -format "%[fx:mean*w*h]" info:)
+[ "${magenta%.*}" -eq 0 ] || fail "$magenta pixels of the skin's key colour reach the screen"
+
+# The keyboard starts in the list: the first row, Enter plays it.
+xdotool mousemove --window "$westonWindow" 5 5
+xdotool key --window "$westonWindow" Home
+sleep 0.5
+xdotool key --window "$westonWindow" Return
+sleep 4
+outputShot "2-playing-a"
+sleep 1.5
+outputShot "2-playing-b"
+kill -0 "$appPid" 2>/dev/null || fail "vantorel ended while playing"
+grep -q "Playing Video error." "$work/app/log.txt" 2>/dev/null && fail "the preview could not play the file"
+
+# What moved between the two: the picture (258x156 at scale 1), not only the clock and the progress bar.
+compare -fuzz 3% "$artefacts/2-playing-a.png" "$artefacts/2-playing-b.png" -compose src \
+    -highlight-color white -lowlight-color black "$artefacts/moved.png" 2>/dev/null || true
+moved=$(changedPixels 2-playing-a 2-playing-b)
+box=$(convert "$artefacts/moved.png" -trim -format "%w %h" info: 2>/dev/null || echo "0 0")
+read -r boxWidth boxHeight <<<"$box"
+echo "pixels that moved while playing: $moved, within ${boxWidth}x${boxHeight}"
+[ "$moved" -gt 5000 ] || fail "the preview's picture did not move ($moved pixels changed)"
+[ "$boxWidth" -ge 200 ] && [ "$boxHeight" -ge 120 ] || fail "what moved (${boxWidth}x${boxHeight}) is not the preview"
+
+# Ctrl+Return converts the list on Wayland too.
+xdotool key --window "$westonWindow" ctrl+Return
+sleep 4
+outputShot "3-converting"
+outputs="$HOME/vantorel"
+converted() { [ -s "$outputs/moving.rm" ]; }
+waitFor 1200 converted || fail "the conversion made no moving.rm"
+sleep 6
+outputShot "4-converted"
+ffprobe -v error -show_entries format=duration -of csv=p=0 "$outputs/moving.rm" >/dev/null ||
+    fail "moving.rm cannot be read"
+echo "PASS: on Wayland the preview moves, no key colour shows, and the file converts"
