@@ -47,38 +47,50 @@ weston --backend=x11-backend.so --use-pixman --width=900 --height=640 --socket="
 westonPid=$!
 waitFor 200 test -S "$XDG_RUNTIME_DIR/$socket" || fail "weston did not start (see weston.log)"
 westonWindow=""
-findWeston() { westonWindow=$(xdotool search --onlyvisible --name 'Weston Compositor' 2>/dev/null | head -1); [ -n "$westonWindow" ]; }
+findWeston() {
+    westonWindow=$(xwininfo -root -tree 2>/dev/null | awk '/"Weston Compositor/ {print $1; exit}')
+    [ -n "$westonWindow" ]
+}
 waitFor 100 findWeston || fail "no weston window on the X display"
 
 outputShot() { import -window "$westonWindow" "$artefacts/$1.png"; }
+# The pointer waits in a corner, so that it is in the same place in every shot until the double-click.
+xdotool mousemove --window "$westonWindow" 899 639
+sleep 1
 outputShot "0-empty"
 
 (cd "$work/clips" && WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland exec "$work/app/vantorel" moving.mp4 \
     >"$artefacts/vantorel.out" 2>&1) &
 appPid=$!
 
-# The window is up when weston's output differs from its empty background in a large area.
 changedPixels() { # a.png b.png -> the number of pixels that differ
     compare -metric AE -fuzz 3% "$artefacts/$1.png" "$artefacts/$2.png" null: 2>&1 | cut -d' ' -f1 || true
 }
-windowShown() {
+# The main window is up when weston's output differs from its empty background in a box of its size (the
+# splash comes first). That box tells where weston put it.
+originX="" originY="" width="" height=""
+mainShown() {
     outputShot "1-window"
-    [ "$(changedPixels 0-empty 1-window)" -gt 200000 ]
+    read -r originX originY width height <<<"$(convert "$artefacts/0-empty.png" "$artefacts/1-window.png" \
+        -compose difference -composite -threshold 1% -trim -format "%X %Y %w %h" info:)"
+    [ "$width" = 719 ] && [ "$height" = 511 ]
 }
-waitFor 300 windowShown || fail "the main window did not appear on weston"
+waitFor 300 mainShown || fail "no main window of 719x511 on weston (last: ${width}x${height})"
+originX=${originX#+}
+originY=${originY#+}
 kill -0 "$appPid" 2>/dev/null || fail "vantorel ended on Wayland"
-sleep 3
-outputShot "1-window"
 
 magenta=$(convert "$artefacts/1-window.png" -fill black +opaque "#ff00ff" -fill white -opaque "#ff00ff" \
     -format "%[fx:mean*w*h]" info:)
 [ "${magenta%.*}" -eq 0 ] || fail "$magenta pixels of the skin's key colour reach the screen"
 
-# The keyboard starts in the list: the first row, Enter plays it.
-xdotool mousemove --window "$westonWindow" 5 5
-xdotool key --window "$westonWindow" Home
-sleep 0.5
-xdotool key --window "$westonWindow" Return
+# Keys go through the X server's own input (weston reads its window's), so the output window takes the focus.
+xdotool windowfocus "$westonWindow" 2>/dev/null || true
+rowAdded() { grep -q moving.mp4 "$work"/app/sources-*.json 2>/dev/null; }
+waitFor 300 rowAdded || fail "the file named on the command line was not listed"
+sleep 1
+# A double-click on the first row plays it.
+xdotool mousemove --window "$westonWindow" $((originX + 150)) $((originY + 366)) click --repeat 2 --delay 80 1
 sleep 4
 outputShot "2-playing-a"
 sleep 1.5
@@ -97,7 +109,7 @@ echo "pixels that moved while playing: $moved, within ${boxWidth}x${boxHeight}"
 [ "$boxWidth" -ge 200 ] && [ "$boxHeight" -ge 120 ] || fail "what moved (${boxWidth}x${boxHeight}) is not the preview"
 
 # Ctrl+Return converts the list on Wayland too.
-xdotool key --window "$westonWindow" ctrl+Return
+xdotool key ctrl+Return
 sleep 4
 outputShot "3-converting"
 outputs="$HOME/vantorel"

@@ -4,6 +4,7 @@
 #include "RzBmpButton.h"
 #include "ShellActions.h"
 #include "SourceFixtures.h"
+#include "TrimBar.h"
 #include "Unit_Converting.h"
 #include "Unit_Option.h"
 
@@ -45,6 +46,8 @@ TEST_F(Keyboard, TabVisitsEveryControlInTheOrderTheEyeReadsIt) {
                                             f.btnEMail,
                                             f.btnHelp,
                                             f.btnAbout,
+                                            f.Panel1->Splitter1,
+                                            f.Panel1->Splitter2,
                                             f.btnPlay,
                                             f.btnPause,
                                             f.RzBmpButton1,
@@ -231,4 +234,87 @@ TEST_F(Keyboard, TheKeyboardStartsWhereWorkBeginsAndComesBackThereAfterABatch) {
         Form->setEnabled(true);
         EXPECT_EQ(QApplication::focusWidget(), withRows ? static_cast<QWidget*>(List) : Form->btnOpenFile);
     }
+}
+
+TEST_F(Keyboard, TheTrimHandlesTakeTheKeyboardAndMarkThePartAsADragThereWould) {
+    const std::string file = "/v/hundred.avi";
+    AddRow(file, "00:01:40", "00:00:00", "00:01:40");
+    List->Row(0)->setSelected(true);
+    Form->actDxTreeListOnClickExecute();
+    ASSERT_EQ(TrimDuration, 100);
+
+    // Tab reaches the start handle after the header, then the end handle; the focused one looks focused.
+    const QImage unfocused = Form->Panel1->Splitter1->grab().toImage();
+    Form->btnAbout->setFocus(Qt::TabFocusReason);
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Form->Panel1->Splitter1);
+    EXPECT_NE(Form->Panel1->Splitter1->grab().toImage(), unfocused);
+
+    // A pixel stands for 121/260 of a percent: a second's step goes to the first position of the next second.
+    struct Step {
+        int handle;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char *start, *end, *cut;
+    } steps[] = {
+        {1, Qt::Key_Right, Qt::NoModifier, "00:00:01", "00:01:40", "00:01:39"},
+        {1, Qt::Key_Right, Qt::ShiftModifier, "00:00:11", "00:01:40", "00:01:29"},
+        {1, Qt::Key_Left, Qt::NoModifier, "00:00:10", "00:01:40", "00:01:30"},
+        {2, Qt::Key_Left, Qt::NoModifier, "00:00:10", "00:01:39", "00:01:29"},
+        {2, Qt::Key_Left, Qt::ShiftModifier, "00:00:10", "00:01:29", "00:01:19"},
+        // The end handle goes no further left than the start handle lets it.
+        {2, Qt::Key_Home, Qt::NoModifier, "00:00:10", "00:00:10", "00:00:00"},
+        {2, Qt::Key_End, Qt::NoModifier, "00:00:10", "00:01:40", "00:01:30"},
+        {1, Qt::Key_Home, Qt::NoModifier, "00:00:00", "00:01:40", "00:01:40"},
+        {1, Qt::Key_Left, Qt::NoModifier, "00:00:00", "00:01:40", "00:01:40"},
+        {1, Qt::Key_End, Qt::NoModifier, "00:01:40", "00:01:40", "00:00:00"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.handle == 1 ? "start " : "end ") +
+                     QKeySequence(step.key).toString().toStdString());
+        Form->Panel1->Handle(step.handle)->setFocus(Qt::TabFocusReason);
+        Press(step.key, step.modifiers);
+        EXPECT_EQ(CellOf(0, TSourceTreeList::colStartTime), step.start);
+        EXPECT_EQ(CellOf(0, TSourceTreeList::colEndTime), step.end);
+        EXPECT_EQ(CellOf(0, TSourceTreeList::colCutTime), step.cut);
+        // The handle stands where a drag would have put it for these times.
+        const int x = Form->Panel1->HandleX(step.handle);
+        EXPECT_EQ(CommonLib->SecondsToTimeText(step.handle == 1 ? TrimStartSeconds(x, 100)
+                                                                : TrimEndSeconds(x, 100)),
+                  step.handle == 1 ? step.start : step.end);
+    }
+    // What the encoder is told: the same cut.
+    EXPECT_EQ(CustomProc->GetRowStartText(file), "00:01:40");
+    EXPECT_EQ(CustomProc->GetRowCutSecondsText(file), "0");
+    EXPECT_EQ(StopAtTime, "00:01:40");
+}
+
+TEST_F(Keyboard, IAndOMarkTheStartAndTheEndWhereThePreviewPlays) {
+    const std::string video = Clip("keys-mark5.mp4", 5);
+    AddRow(video, "00:00:05", "00:00:00", "00:00:05");
+    List->Row(0)->setSelected(true);
+    List->SetFocusedRow(List->Row(0));
+    List->setFocus();
+    // Nothing plays yet: there is no position to mark.
+    Press(Qt::Key_I);
+    EXPECT_EQ(CellOf(0, TSourceTreeList::colStartTime), "00:00:00");
+
+    Press(Qt::Key_Return);
+    ASSERT_EQ(Form->Preview->PlayingFile, video);
+    Press(Qt::Key_Space);
+    const auto seek = [this](int64_t ms) {
+        Form->Preview->SeekToMs(ms);
+        QTRY_VERIFY_WITH_TIMEOUT(Form->Preview->PositionSeconds() == ms / 1000, 5000);
+    };
+    seek(3300);
+    Press(Qt::Key_I);
+    EXPECT_EQ(CellOf(0, TSourceTreeList::colStartTime), "00:00:03");
+    seek(4300);
+    Press(Qt::Key_O);
+    EXPECT_EQ(CellOf(0, TSourceTreeList::colEndTime), "00:00:04");
+    EXPECT_EQ(CellOf(0, TSourceTreeList::colCutTime), "00:00:01");
+    EXPECT_EQ(StopAtTime, "00:00:04");
+    // Letters typed into a text field stay text.
+    EXPECT_EQ(List->SelectedRows().size(), 1u);
+    Form->RzBmpButton1Click();
 }

@@ -2,6 +2,8 @@
 #include "PreviewState.h"
 #include "TrimBar.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -137,4 +139,35 @@ TEST(TrimArithmetic, HandlePositionsAndRowTimesMapBothWays) {
         EXPECT_EQ(TrimPanel2Width(w.start, w.duration), w.panel2);
         EXPECT_EQ(TrimPanel3Width(w.end, w.duration), w.panel3);
     }
+}
+
+TEST(TrimBar, AScreenReaderMeetsEachHandleAsASliderWhoseValueIsATime) {
+    TTrimBar bar;
+    TrimDuration = 200;
+    QSignalSpy moved(&bar, &TTrimBar::Splitter1Moved);
+    struct Expect {
+        QWidget* handle;
+        const char* name;
+        const char* value;
+    } handles[] = {{bar.Splitter1, "Start Time", "00:00:00"}, {bar.Splitter2, "End Time", "00:03:20"}};
+    for (const Expect& e : handles) {
+        SCOPED_TRACE(e.name);
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(e.handle);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->role(), QAccessible::Slider);
+        EXPECT_EQ(reader->text(QAccessible::Name).toStdString(), e.name);
+        EXPECT_EQ(reader->text(QAccessible::Value).toStdString(), e.value);
+        ASSERT_NE(reader->valueInterface(), nullptr);
+        EXPECT_EQ(reader->valueInterface()->maximumValue().toInt(), 200);
+    }
+    // A reader setting the value moves the handle as a drag would.
+    QAccessibleInterface* start = QAccessible::queryAccessibleInterface(bar.Splitter1);
+    start->valueInterface()->setCurrentValue(100);
+    EXPECT_EQ(start->text(QAccessible::Value).toStdString(), "00:01:40");
+    EXPECT_EQ(bar.L1(), 110);
+    EXPECT_EQ(moved.count(), 1);
+    // The areas beside the handles have names too.
+    for (QWidget* area : {bar.Panel2, bar.Panel4, bar.Panel3, static_cast<QWidget*>(&bar)})
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(area)->text(QAccessible::Name).isEmpty());
+    TrimDuration = 0;
 }
