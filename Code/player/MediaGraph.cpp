@@ -78,7 +78,6 @@ void TMediaGraph::CreatePlayer() {
         SetOption(mpv, "osd-level", "0");
         SetOption(mpv, "ytdl", "no");
         SetOption(mpv, "load-scripts", "no");
-        SetOption(mpv, "cursor-autohide", "3000");
         SetOption(mpv, "terminal", "no");
         const int error = mpv_initialize(mpv);
         if (error < 0)

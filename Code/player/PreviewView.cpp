@@ -7,6 +7,7 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 #include <QPointer>
+#include <QTimer>
 
 #include <mpv/render_gl.h>
 
@@ -109,10 +110,16 @@ TPreviewView::TPreviewView(QWidget* parent) : QWidget(parent) {
     NoticeLine->setAlignment(Qt::AlignCenter);
     NoticeLine->setWordWrap(true);
     NoticeLine->hide();
+    PointerTimer = new QTimer(this);
+    PointerTimer->setSingleShot(true);
+    PointerTimer->setInterval(3000);
+    connect(PointerTimer, &QTimer::timeout, this, [this] { setCursor(Qt::BlankCursor); });
+    WatchPointer(this);
     if (!RealWindowSystem()) return;
-    if (DisplayHasOpenGL())
+    if (DisplayHasOpenGL()) {
         Surface = new TPreviewSurface(this);
-    else
+        WatchPointer(Surface);
+    } else
         ShowNotice(QStringLiteral("No picture: this display offers no OpenGL."));
 }
 
@@ -162,6 +169,28 @@ void TPreviewView::ShowNotice(const QString& text) {
     NoticeLine->setText(text);
     NoticeLine->show();
     NoticeLine->raise();
+}
+
+void TPreviewView::WatchPointer(QWidget* widget) {
+    widget->setMouseTracking(true);
+    widget->installEventFilter(this);
+}
+
+bool TPreviewView::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::Enter:
+        unsetCursor();
+        PointerTimer->start();
+        break;
+    case QEvent::Leave:
+        PointerTimer->stop();
+        unsetCursor();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TPreviewView::resizeEvent(QResizeEvent* event) {

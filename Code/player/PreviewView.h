@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class QTimer;
 class TPreviewSurface;
 struct mpv_handle;
 
@@ -30,9 +31,14 @@ class TPreviewView : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The pointer hides after a while without moving over the picture, and shows again when it moves.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void ShowNotice(const QString& text);
+    void WatchPointer(QWidget* widget);
+
+    QTimer* PointerTimer = nullptr;
 
     TPreviewSurface* Surface = nullptr;
     QLabel* NoticeLine = nullptr;

@@ -390,9 +390,12 @@ void TSourceTreeList::drawRow(QPainter* painter, const QStyleOptionViewItem& opt
     }
     // Where the keyboard is: a frame round the focused row while the list has the focus.
     if (hasFocus() && index.row() == currentIndex().row() && currentIndex().isValid()) {
-        painter->setPen(palette().color(QPalette::Active, QPalette::Highlight).darker(160));
+        const bool selected = selectionModel()->isSelected(index);
+        painter->setPen(QPen(
+            palette().color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Highlight), 1,
+            Qt::DotLine));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRect(row.adjusted(0, 0, -1, -1));
+        painter->drawRect(row.adjusted(1, 1, -2, -2));
     }
     painter->restore();
 }

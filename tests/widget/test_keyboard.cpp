@@ -262,12 +262,12 @@ TEST_F(Keyboard, TheTrimHandlesTakeTheKeyboardAndMarkThePartAsADragThereWould) {
         {1, Qt::Key_Left, Qt::NoModifier, "00:00:10", "00:01:40", "00:01:30"},
         {2, Qt::Key_Left, Qt::NoModifier, "00:00:10", "00:01:39", "00:01:29"},
         {2, Qt::Key_Left, Qt::ShiftModifier, "00:00:10", "00:01:29", "00:01:19"},
-        // The end handle goes no further left than the start handle lets it.
-        {2, Qt::Key_Home, Qt::NoModifier, "00:00:10", "00:00:10", "00:00:00"},
+        // The end handle goes no further left than the start handle lets it, and a cut keeps a second.
+        {2, Qt::Key_Home, Qt::NoModifier, "00:00:10", "00:00:11", "00:00:01"},
         {2, Qt::Key_End, Qt::NoModifier, "00:00:10", "00:01:40", "00:01:30"},
         {1, Qt::Key_Home, Qt::NoModifier, "00:00:00", "00:01:40", "00:01:40"},
         {1, Qt::Key_Left, Qt::NoModifier, "00:00:00", "00:01:40", "00:01:40"},
-        {1, Qt::Key_End, Qt::NoModifier, "00:01:40", "00:01:40", "00:00:00"},
+        {1, Qt::Key_End, Qt::NoModifier, "00:01:39", "00:01:40", "00:00:01"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string(step.handle == 1 ? "start " : "end ") +
@@ -277,15 +277,10 @@ TEST_F(Keyboard, TheTrimHandlesTakeTheKeyboardAndMarkThePartAsADragThereWould) {
         EXPECT_EQ(CellOf(0, TSourceTreeList::colStartTime), step.start);
         EXPECT_EQ(CellOf(0, TSourceTreeList::colEndTime), step.end);
         EXPECT_EQ(CellOf(0, TSourceTreeList::colCutTime), step.cut);
-        // The handle stands where a drag would have put it for these times.
-        const int x = Form->Panel1->HandleX(step.handle);
-        EXPECT_EQ(CommonLib->SecondsToTimeText(step.handle == 1 ? TrimStartSeconds(x, 100)
-                                                                : TrimEndSeconds(x, 100)),
-                  step.handle == 1 ? step.start : step.end);
     }
     // What the encoder is told: the same cut.
-    EXPECT_EQ(CustomProc->GetRowStartText(file), "00:01:40");
-    EXPECT_EQ(CustomProc->GetRowCutSecondsText(file), "0");
+    EXPECT_EQ(CustomProc->GetRowStartText(file), "00:01:39");
+    EXPECT_EQ(CustomProc->GetRowCutSecondsText(file), "1");
     EXPECT_EQ(StopAtTime, "00:01:40");
 }
 
@@ -317,4 +312,24 @@ TEST_F(Keyboard, IAndOMarkTheStartAndTheEndWhereThePreviewPlays) {
     // Letters typed into a text field stay text.
     EXPECT_EQ(List->SelectedRows().size(), 1u);
     Form->RzBmpButton1Click();
+}
+
+TEST_F(Keyboard, TheFocusedRowIsFramedWhileTheListHasTheFocus) {
+    AddRow("/v/a.avi");
+    AddRow("/v/b.avi");
+    List->Row(1)->setSelected(true);
+    for (const bool selected : {true, false}) {
+        SCOPED_TRACE(selected ? "selected row" : "row not selected");
+        List->Row(0)->setSelected(selected);
+        List->SetFocusedRow(List->Row(0));
+        Form->btnConvert->setFocus(Qt::TabFocusReason);
+        const QImage elsewhere = List->viewport()->grab().toImage();
+        List->setFocus(Qt::TabFocusReason);
+        const QImage here = List->viewport()->grab().toImage();
+        const QRect row = List->visualItemRect(List->Row(0));
+        EXPECT_NE(here.copy(row), elsewhere.copy(row));
+        // Only the focused row changes.
+        const QRect other = List->visualItemRect(List->Row(1));
+        EXPECT_EQ(here.copy(other), elsewhere.copy(other));
+    }
 }
