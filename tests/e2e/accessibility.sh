@@ -21,18 +21,7 @@ source "$here/../support/private_app.sh"
 /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
     skip "python3-pyatspi is not installed"
 
-rm -rf "$artefacts"
-mkdir -p "$artefacts"
-work=""
-appPid=""
-cleanup() {
-    if [ -n "$appPid" ] && kill -0 "$appPid" 2>/dev/null; then kill "$appPid" 2>/dev/null || true; fi
-    cp -f "$work/app/log.txt" "$artefacts/log.txt" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-privateApp "$appSource"
+privateAppForRun "$appSource"
 # The bridge talks to the screen reader's bus whether or not a reader has asked for it yet.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 # The accessibility bus is started on first request; asked for now, it is there when the program starts.

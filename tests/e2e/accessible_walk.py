@@ -206,13 +206,15 @@ def check_trim(walk, failures):
                             f"(sliders: {[name for _, name in sliders]!r})")
             continue
         obj, name = found[0]
-        readings = [value_text(obj) or "", walk_description(obj)]
+        # The value's own text where the toolkit gives one; Qt 6.4 gives numbers only, so the time may
+        # stand in the description or after the name ("Start 00:01:05").
+        readings = [value_text(obj) or "", walk_description(obj), name]
         text = safe(obj.get_text_iface)
         if text is not None:
             readings.append(safe(lambda: text.get_text(0, -1), "") or "")
         if not any(TIME.search(r) for r in readings):
             failures.append(f"trim bar: slider {name!r} does not read its value as a time "
-                            f"(value text, description, text: {readings!r})")
+                            f"(value text, description, name, text: {readings!r})")
 
 
 def main():
