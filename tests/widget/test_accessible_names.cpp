@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -91,13 +92,18 @@ TEST_F(AccessibleNames, DropDownListsAreLabelledByTheirCaptions) {
         {Options.cbbAudioChannels, "Audio Channels:"},
     };
     for (const auto& [list, caption] : cases) {
-        EXPECT_EQ(LabelsOf(list), std::vector<std::string>{caption});
+        // First its caption; a box in a group is labelled by the group's title after it.
+        const std::vector<std::string> labels = LabelsOf(list);
+        ASSERT_FALSE(labels.empty()) << caption;
+        EXPECT_EQ(labels.front(), caption);
         // The list that drops down says whose it is.
         EXPECT_EQ(NameOf(list->view()), caption);
     }
 }
 
 TEST_F(AccessibleNames, EachRowDescribesHowItsConversionEnded) {
+    // The reader's table holds the rows the list has laid out, as on the screen.
+    Main.show();
     TSourceTreeList* list = Main.dxTreeSourceFileInfo;
     QTreeWidgetItem* done = list->AppendRow();
     TSourceTreeList::SetCell(done, TSourceTreeList::colFileName, "/v/a.mp4");
@@ -106,6 +112,7 @@ TEST_F(AccessibleNames, EachRowDescribesHowItsConversionEnded) {
     list->MarkPath("/v/a.mp4", TFileOutcome::Done, "Converted.");
     list->MarkPath("/v/b.mp4", TFileOutcome::Failed, "Failed: the file holds no video");
 
+    QApplication::processEvents();
     QAccessibleTableInterface* table = Accessible(list)->tableInterface();
     ASSERT_NE(table, nullptr);
     // What the reader hears on any cell of the row, whichever it stands on.
@@ -127,5 +134,6 @@ TEST_F(AccessibleNames, EachRowDescribesHowItsConversionEnded) {
     const TSourceRow values = list->RowValues(1);
     list->RemoveAllRows();
     list->AppendRowValues(values);
+    QApplication::processEvents();
     EXPECT_EQ(description(0), Heard{"Stopped."});
 }
