@@ -35,10 +35,11 @@ bool SkipsOnlyUnreferenced(AVCodecID id) {
     }
 }
 
-// Decoders whose loop filter skip_loop_filter leaves out on bidirectional pictures, measured against the
-// full decode on camera-like footage and sharp patterns at every preset size (within 0.05 dB).
-bool SkipsLoopFilterFaithfully(AVCodecID id) {
-    return id == AV_CODEC_ID_H264;
+// Decoders whose loop filter may be left out on bidirectional pictures, costing at most 0.3 dB against the
+// full decode on every input of a table with grain. None so far: H.264 lost 0.3 to 1.4 dB on grainy 720p
+// and 1080p and on sharp patterns at 640x480, so every picture is filtered.
+bool SkipsLoopFilterFaithfully(AVCodecID) {
+    return false;
 }
 
 } // namespace
@@ -84,11 +85,12 @@ int64_t DropPredictor::Slot(int64_t rel) const {
     return av_rescale_q_rnd(rel, base_, outBase_, AV_ROUND_NEAR_INF);
 }
 
-bool DropPredictor::Dropped(const AVPacket* pkt, int64_t shift) const {
+bool DropPredictor::Dropped(const AVPacket* pkt) const {
     if (!enabled_ || !pkt || pkt->pts == AV_NOPTS_VALUE) return false;
-    const int64_t rel = pkt->pts - shift - startPts_;
-    if (rel < 0) return true;
+    const int64_t rel = pkt->pts - startPts_;
     const int64_t duration = pkt->duration > 0 ? pkt->duration : frameDuration_;
+    // The picture that lasts into the cut is its first.
+    if (rel < 0) return rel + duration <= 0;
     return Slot(rel) == Slot(rel + duration);
 }
 
@@ -108,9 +110,9 @@ std::string ShortcutNote(const AVCodecContext* dec, const DropPredictor& drops) 
     return "";
 }
 
-void ApplySkip(AVCodecContext* dec, const DropPredictor& drops, const AVPacket* pkt, int64_t shift) {
+void ApplySkip(AVCodecContext* dec, const DropPredictor& drops, const AVPacket* pkt) {
     if (!drops.Enabled()) return;
-    dec->skip_frame = drops.Dropped(pkt, shift) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    dec->skip_frame = drops.Dropped(pkt) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
 }
 
 } // namespace evc

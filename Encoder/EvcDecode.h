@@ -1,7 +1,7 @@
-// Decoding no more than the output needs: no loop filter on pictures nothing refers to when the picture
-// shrinks a lot, and no decoding of frames that the cut or the frame-rate change throws away. Both leave the
-// output within a few hundredths of a dB of the full decode; decoding at a reduced size did not (up to 7 dB
-// less on camera footage at 160x112), so every picture is decoded at full size.
+// Decoding no more than the output needs: no decoding of frames that the cut or the frame-rate change throws
+// away, which leaves the output within a few hundredths of a dB of the full decode. Leaving out the loop
+// filter did not (up to 1.4 dB less on grainy footage), nor did decoding at a reduced size (up to 7 dB less
+// on camera footage at 160x112): every picture is decoded fully, at full size.
 #pragma once
 
 #include "EvcMedia.h"
@@ -28,7 +28,7 @@ DecodeShortcuts ShortcutsFromEnvironment();
 DecoderSettings PlanVideoDecoding(const AVCodecParameters* par, int outWidth, int outHeight,
                                   const DecodeShortcuts& shortcuts);
 
-// Tells from a packet's timestamp whether the frame it carries will be thrown away: before the cut, or
+// Tells from a packet's timestamp whether the frame it carries will be thrown away: ended before the cut, or
 // falling on the same output frame as the frame after it, which the frame-rate change then keeps instead.
 // The decoder is only asked to skip such a frame when nothing refers to it (AVDISCARD_NONREF), so a wrong
 // guess costs a repeated picture, never a damaged one.
@@ -41,8 +41,7 @@ class DropPredictor {
     bool Enabled() const { return enabled_; }
     // Whether the source has more frames than the output, so that some are thrown away on the way.
     bool ThinsTheRate() const;
-    // `shift`: what the decoder subtracts from the packet's timestamp (the jumps it closed).
-    bool Dropped(const AVPacket* pkt, int64_t shift = 0) const;
+    bool Dropped(const AVPacket* pkt) const;
 
   private:
     int64_t Slot(int64_t rel) const;
@@ -61,6 +60,6 @@ DropPredictor PlanFrameSkipping(const AVStream* stream, AVRational outRate, int6
 std::string ShortcutNote(const AVCodecContext* dec, const DropPredictor& drops);
 
 // Sets the decoder to skip the packet's frame, if unreferenced, when the predictor says it is thrown away.
-void ApplySkip(AVCodecContext* dec, const DropPredictor& drops, const AVPacket* pkt, int64_t shift);
+void ApplySkip(AVCodecContext* dec, const DropPredictor& drops, const AVPacket* pkt);
 
 } // namespace evc

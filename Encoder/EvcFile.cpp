@@ -30,11 +30,32 @@ int FdOf(void* opaque) {
     return static_cast<int>(reinterpret_cast<intptr_t>(opaque));
 }
 
+// Read after the last line of every playlist: a playlist on a disk is a recording as long as it is, never a
+// live one to wait for (an unfinished recording lacks the mark and would be waited on for ever).
+constexpr char kPlaylistEnd[] = "\n#EXT-X-ENDLIST\n";
+
+// At the end of a playlist, its end mark, once: the file position then stands past the end, which tells
+// that it was given. 0 for any other file.
+int PlaylistEnd(int fd, uint8_t* buf, int size) {
+    constexpr int length = sizeof kPlaylistEnd - 1;
+    struct stat st;
+    char head[7];
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    if (size < length || fstat(fd, &st) != 0 || at != st.st_size || pread(fd, head, sizeof head, 0) != 7 ||
+        std::memcmp(head, "#EXTM3U", sizeof head) != 0 || lseek(fd, at + length, SEEK_SET) < 0)
+        return 0;
+    std::memcpy(buf, kPlaylistEnd, length);
+    return length;
+}
+
 int ReadFd(void* opaque, uint8_t* buf, int size) {
     while (true) {
         const ssize_t n = read(FdOf(opaque), buf, static_cast<size_t>(size));
         if (n > 0) return static_cast<int>(n);
-        if (n == 0) return AVERROR_EOF;
+        if (n == 0) {
+            const int mark = PlaylistEnd(FdOf(opaque), buf, size);
+            return mark > 0 ? mark : AVERROR_EOF;
+        }
         if (errno != EINTR) return AVERROR(errno);
     }
 }
@@ -177,8 +198,10 @@ int OpenRegularFile(const std::string& path, std::string& error) {
 std::string OutputRefusal(const std::string& output, const std::string& inputPath, const struct stat& input,
                           bool replace) {
     struct stat st;
-    if (stat(output.c_str(), &st) == 0 && ((st.st_dev == input.st_dev && st.st_ino == input.st_ino) ||
-                                           SameContent(st, output, input, inputPath))) {
+    // On one file system the numbers tell; the contents only between two (a FUSE or overlay view of the
+    // input has numbers of its own), since an exact copy is a file of its own.
+    if (stat(output.c_str(), &st) == 0 &&
+        (st.st_dev == input.st_dev ? st.st_ino == input.st_ino : SameContent(st, output, input, inputPath))) {
         return "the output " + Quoted(output) + " is the input file";
     }
     if (lstat(output.c_str(), &st) != 0) return "";
@@ -234,6 +257,9 @@ bool OutputFile::Create(const std::string& path, bool unnamed, std::string& erro
     if (unnamed) {
         fd_ = openat(folderFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
+            // Locked from the start: when it gets a hidden name for a moment before a replacing rename,
+            // another run must not take it for a leftover.
+            flock(fd_, LOCK_EX | LOCK_NB);
             unnamed_ = true;
             return true;
         }

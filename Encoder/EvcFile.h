@@ -30,8 +30,8 @@ int OpenRegularFile(const std::string& path, std::string& error);
 // Why `output` may not be written, or empty when it may: it must not be the input (same file after
 // following links), and an existing output is replaced only when `replace` is set and it is a regular file
 // the user may write.
-// A file whose size, modification time and leading and trailing bytes equal the input's counts as the input:
-// a second view of it (FUSE, overlay) has numbers of its own.
+// On another file system, a file whose size, modification time and leading and trailing bytes equal the
+// input's counts as the input: a second view of it (FUSE, overlay) has numbers of its own.
 std::string OutputRefusal(const std::string& output, const std::string& inputPath, const struct stat& input,
                           bool replace);
 

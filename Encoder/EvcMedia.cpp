@@ -1,5 +1,8 @@
 #include "EvcMedia.h"
 
+#include <algorithm>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
@@ -21,6 +24,18 @@ void SetLibraryMessages(bool show) {
 
 namespace {
 
+// Lists within lists deeper than this are refused; playlists of playlists go two or three deep.
+constexpr size_t kMostNested = 8;
+// Nor are more playlists than this read for one input: lists that name each other in a ring would be read
+// one after the other for ever.
+constexpr int kMostPlaylists = 256;
+
+bool IsPlaylist(int fd) {
+    char head[7];
+    return pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+           std::memcmp(head, "#EXTM3U", sizeof head) == 0;
+}
+
 // Every file a demuxer opens by a name found inside the input (a concat list, a playlist) passes the same
 // check as the input itself: a regular file, opened without blocking, read only.
 int OpenNested(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary**) {
@@ -36,6 +51,23 @@ int OpenNested(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
     } else {
         fd = OpenRegularFile(path, error);
     }
+    struct stat st {};
+    if (fd >= 0 && self && fstat(fd, &st) == 0) {
+        auto& open = self->OpenFiles();
+        const bool again =
+            std::find(open.begin(), open.end(), std::make_pair(st.st_dev, st.st_ino)) != open.end();
+        const bool tooMany = IsPlaylist(fd) && ++self->PlaylistsRead() > kMostPlaylists;
+        if (again || open.size() > kMostNested || tooMany) {
+            error = again     ? "it names itself, directly or through other lists"
+                    : tooMany ? "the lists name more than " + std::to_string(kMostPlaylists) +
+                                    " playlists; they may name each other in a ring"
+                              : "lists within lists go more than " + std::to_string(kMostNested) + " deep";
+            close(fd);
+            fd = -1;
+        } else {
+            open.emplace_back(st.st_dev, st.st_ino);
+        }
+    }
     if (fd < 0) {
         if (self) self->RefuseNested(path, error);
         return AVERROR(EPERM);
@@ -49,9 +81,15 @@ int OpenNested(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
     return 0;
 }
 
-int CloseNested(AVFormatContext*, AVIOContext* pb) {
+int CloseNested(AVFormatContext* s, AVIOContext* pb) {
     if (!pb) return 0;
     const int fd = static_cast<int>(reinterpret_cast<intptr_t>(pb->opaque));
+    struct stat st {};
+    if (auto* self = static_cast<MediaInput*>(s->opaque); self && fstat(fd, &st) == 0) {
+        auto& open = self->OpenFiles();
+        const auto it = std::find(open.begin(), open.end(), std::make_pair(st.st_dev, st.st_ino));
+        if (it != open.end()) open.erase(it);
+    }
     IoFree()(pb);
     close(fd);
     return 0;
@@ -70,6 +108,8 @@ MediaInput::HeldFd::~HeldFd() {
 bool MediaInput::OpenFile(const std::string& path, std::string& error) {
     fd_.fd = OpenRegularFile(path, error);
     if (fd_.fd < 0) return false;
+    struct stat st {};
+    if (fstat(fd_.fd, &st) == 0) openFiles_.emplace_back(st.st_dev, st.st_ino);
     io_ = FdIo(fd_.fd, false);
     AVFormatContext* ctx = avformat_alloc_context();
     if (!io_ || !ctx) {
@@ -89,10 +129,16 @@ bool MediaInput::OpenFile(const std::string& path, std::string& error) {
     // A list that the demuxer opens file by file on its own, past the check above, is not read at all.
     const AVInputFormat* format = nullptr;
     int ret = av_probe_input_buffer2(ctx->pb, &format, url.c_str(), nullptr, 0, 0);
-    if (ret >= 0 && format && std::string(format->name) == "concat") {
+    // So is a DASH manifest or an IMF composition, whose readers open their files past it.
+    const std::string formatName = ret >= 0 && format ? format->name : "";
+    if (formatName == "concat" || formatName == "dash" || formatName == "imf") {
         avformat_free_context(ctx);
         av_dict_free(&opts);
-        error = "it is a list of other files (ffconcat); give one of those files instead";
+        error = "it is a list of other files (" +
+                std::string(formatName == "concat" ? "ffconcat"
+                            : formatName == "dash" ? "DASH"
+                                                   : "IMF") +
+                "); give one of those files instead";
         return false;
     }
     if (ret >= 0) {

@@ -14,6 +14,9 @@ extern "C" {
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
 
 namespace evc {
 
@@ -65,6 +68,10 @@ class MediaInput {
     // Why a file named inside the input was refused ("" when none was).
     const std::string& NestedError() const { return nestedError_; }
     void RefuseNested(const std::string& path, const std::string& why);
+    // Files named inside the input that are open now, the input first: a list that names itself, directly
+    // or through others, would open files without end.
+    std::vector<std::pair<dev_t, ino_t>>& OpenFiles() { return openFiles_; }
+    int& PlaylistsRead() { return playlistsRead_; }
 
   private:
     bool Finish(AVFormatContext* ctx, const char* url, AVDictionary** opts, std::string& error);
@@ -79,6 +86,8 @@ class MediaInput {
     int video_ = -1;
     int audio_ = -1;
     std::string nestedError_;
+    std::vector<std::pair<dev_t, ino_t>> openFiles_;
+    int playlistsRead_ = 0;
 };
 
 struct DecoderSettings {

@@ -36,27 +36,11 @@ FramePtr DropLeadingSamples(const AVFrame* in, int skip) {
     return out;
 }
 
-// Whether a raw timestamp lies outside what the input declares.
-bool OutsideDeclared(const StreamWork& s, int64_t raw) {
-    const int64_t rel = raw - s.startPts;
-    return s.declaredEnd == INT64_MAX || rel > s.declaredEnd || rel < -s.gapLimit;
-}
-
-// The frame's timestamp on the stream's own timeline, with large jumps closed up: the rate conversion would
-// fill a jump forward with copies of one picture, minutes or days of them.
-int64_t Timestamp(StreamWork& s, const AVFrame* frame) {
+// The frame's timestamp: the reader has already placed the packets on one timeline.
+int64_t Timestamp(const StreamWork& s, const AVFrame* frame) {
     const int64_t raw = frame->best_effort_timestamp;
-    if (raw == AV_NOPTS_VALUE) return s.nextPts != AV_NOPTS_VALUE ? s.nextPts : s.startPts;
-    int64_t ts = raw - s.shift;
-    if (s.nextPts == AV_NOPTS_VALUE || s.gapLimit == INT64_MAX) return ts;
-    const int64_t jump = ts - s.nextPts;
-    if ((jump > s.gapLimit || jump < -s.gapLimit) &&
-        (s.discontinuous || OutsideDeclared(s, raw) || OutsideDeclared(s, s.nextPts + s.shift))) {
-        s.shift += jump;
-        s.jumpsClosed++;
-        ts = s.nextPts;
-    }
-    return ts;
+    if (raw != AV_NOPTS_VALUE) return raw;
+    return s.nextPts != AV_NOPTS_VALUE ? s.nextPts : s.startPts;
 }
 
 // Applies the cut to one decoded frame; false when the cut's end has been reached.
@@ -75,12 +59,24 @@ bool PassFrame(StreamWork& s, AVFrame* frame) {
         s.nextPts = ts + dur;
         const int64_t rel = ts - s.startPts;
         if (rel + dur <= 0) s.beforeCut++;
-        if (rel < 0) return true; // before the start of the cut
-        if (rel >= s.cutEnd) return false;
-        if (rel + dur > s.lastEnd) s.lastEnd = std::min(rel + dur, s.cutEnd);
-        frame->pts = rel;
         keep.reset(av_frame_alloc());
         if (!keep) return false;
+        if (rel < 0) {
+            // Before the cut; yet what shows at its start may be the last such picture (a still).
+            av_frame_move_ref(keep.get(), frame);
+            keep->pts = 0;
+            s.beforeStart = std::move(keep);
+            s.beforeStartEnd = rel + dur;
+            return true;
+        }
+        if (rel >= s.cutEnd) {
+            if (s.beforeStart) s.beforeStartEnd = s.cutEnd; // it lasted the whole cut
+            return false;
+        }
+        if (rel + dur > s.lastEnd) s.lastEnd = std::min(rel + dur, s.cutEnd);
+        if (s.beforeStart && rel > 0 && !s.decoded.Push(std::move(s.beforeStart))) return false;
+        s.beforeStart.reset();
+        frame->pts = rel;
         av_frame_move_ref(keep.get(), frame);
     } else {
         const int rate = frame->sample_rate > 0 ? frame->sample_rate : 44100;
@@ -140,7 +136,7 @@ void DecodeLoop(StreamWork& s, Shared& sh) {
         std::optional<PacketPtr> item = s.packets.Pop();
         if (sh.aborted) break;
         AVPacket* pkt = item ? item->get() : nullptr;
-        ApplySkip(dec, s.drops, pkt, s.shift);
+        ApplySkip(dec, s.drops, pkt);
         while (true) {
             const int ret = avcodec_send_packet(dec, pkt);
             if (ret == AVERROR(EAGAIN)) {
@@ -162,6 +158,11 @@ void DecodeLoop(StreamWork& s, Shared& sh) {
             break;
         }
         if (!item) break; // the decoder has been drained
+    }
+    // A still that began before the cut and lasts into it, with no picture after it.
+    if (!sh.aborted && s.beforeStart && s.beforeStartEnd > 0) {
+        s.lastEnd = std::min(s.beforeStartEnd, s.cutEnd);
+        s.decoded.Push(std::move(s.beforeStart));
     }
     s.packets.Refuse();
     s.decoded.Close();
@@ -387,12 +388,12 @@ FramePtr Smoothed(const AVFrame* in, int level) {
 }
 
 // Encodes one video frame so that its packet fits a RealMedia packet: when even the coarsest quantizer
-// leaves it too large, a fresh encoder codes the frame again from a smoother picture, and the frames after
-// it stay that smooth for a while.
-bool EncodeVideoFrame(StreamWork& s, Shared& sh, AVFrame* f, AVPacket* pkt, int& level) {
+// leaves it too large, a fresh encoder codes that frame again from a smoother picture, as little smoother as
+// fits. The frames after it start from the full picture again.
+bool EncodeVideoFrame(StreamWork& s, Shared& sh, AVFrame* f, AVPacket* pkt) {
     constexpr int kMostLevel = 4; // 16-pixel blocks: one colour per macroblock always fits
     std::vector<PacketPtr> packets;
-    while (true) {
+    for (int level = 0;; ++level) {
         FramePtr smooth = level > 0 ? Smoothed(f, level) : nullptr;
         const int ret = avcodec_send_frame(s.enc.get(), smooth ? smooth.get() : f);
         if (ret < 0) {
@@ -403,10 +404,11 @@ bool EncodeVideoFrame(StreamWork& s, Shared& sh, AVFrame* f, AVPacket* pkt, int&
         bool fits = true;
         for (const PacketPtr& p : packets)
             fits = fits && p->size <= kPacketBytes;
-        if (fits || level >= kMostLevel) return SendToMuxer(sh, packets);
+        if (fits || level >= kMostLevel) {
+            if (level > 0) s.coarser++;
+            return SendToMuxer(sh, packets);
+        }
         packets.clear();
-        ++level;
-        s.coarser++;
         s.enc = s.reopenEncoder();
         if (!s.enc) {
             sh.Fail(kExitEncode, "cannot start the RealVideo 2 encoder again");
@@ -421,9 +423,6 @@ void EncodeLoop(StreamWork& s, Shared& sh) {
     PacketPtr pkt(av_packet_alloc());
     int64_t produced = 0;
     bool ok = pkt != nullptr;
-    int level = 0;       // video: how smooth the pictures are made to fit
-    int64_t fitting = 0; // video: frames that fit in a row at that level
-    const int64_t relax = std::max<int64_t>(1, 2 * s.encRate.num / std::max(1, s.encRate.den));
     std::vector<PacketPtr> packets;
     while (ok && !sh.aborted) {
         std::optional<FramePtr> item = s.filtered.Pop();
@@ -433,14 +432,7 @@ void EncodeLoop(StreamWork& s, Shared& sh) {
             if (f->pts >= s.maxOutput) break;
             f->pict_type = AV_PICTURE_TYPE_NONE;
             produced = f->pts + 1;
-            const int before = level;
-            ok = EncodeVideoFrame(s, sh, f, pkt.get(), level);
-            // Back towards the full picture after two seconds that fitted.
-            fitting = level == before ? fitting + 1 : 0;
-            if (level > 0 && fitting >= relax) {
-                --level;
-                fitting = 0;
-            }
+            ok = EncodeVideoFrame(s, sh, f, pkt.get());
             continue;
         }
         if (produced >= s.maxOutput) break;
@@ -466,11 +458,16 @@ void EncodeLoop(StreamWork& s, Shared& sh) {
 
 // ---- reading -----------------------------------------------------------------------------------
 
-void ReadLoop(AVFormatContext* ic, Shared& sh, std::vector<StreamWork*> streams,
-              const std::function<std::string()>& refusal) {
+void ReadLoop(AVFormatContext* ic, Shared& sh, std::vector<StreamWork*> streams, Timeline& timeline,
+              std::vector<PacketPtr> first, const std::function<std::string()>& refusal) {
     PacketPtr pkt(av_packet_alloc());
+    size_t taken = 0;
     while (pkt && !sh.aborted) {
-        const int ret = av_read_frame(ic, pkt.get());
+        int ret = 0;
+        if (taken < first.size())
+            av_packet_move_ref(pkt.get(), first[taken++].get());
+        else
+            ret = av_read_frame(ic, pkt.get());
         const std::string refused = refusal();
         if (!refused.empty()) {
             sh.Fail(kExitInput, refused);
@@ -494,6 +491,7 @@ void ReadLoop(AVFormatContext* ic, Shared& sh, std::vector<StreamWork*> streams,
             if (s->in->index == pkt->stream_index) target = s;
         }
         if (target && !target->packets.Refused()) {
+            timeline.Place(pkt.get(), ic->streams[pkt->stream_index]->time_base);
             PacketPtr p(av_packet_alloc());
             if (!p) break;
             av_packet_move_ref(p.get(), pkt.get());

@@ -5,6 +5,7 @@
 #include "EvcDecode.h"
 #include "EvcMedia.h"
 #include "EvcQueue.h"
+#include "EvcTimeline.h"
 #include "EvcTranscode.h"
 
 #include <atomic>
@@ -69,18 +70,12 @@ struct StreamWork {
     AVRational encRate{25, 1};               // video frame rate
     std::function<CodecPtr()> reopenEncoder; // video: a fresh encoder with the same settings
 
-    // A timestamp jump larger than gapLimit is closed up rather than filled: in a container whose timestamps
-    // may restart (MPEG), or where either side of the jump lies outside the input's declared length.
-    int64_t gapLimit = INT64_MAX;    // stream time base
-    int64_t declaredEnd = INT64_MAX; // the input's declared end, stream time base, from startPts
-    bool discontinuous = false;
-
     // Written by the decode thread, read by the filter thread after the queue has closed.
     int64_t lastEnd = 0; // end of the last frame passed on (video: stream base; audio: samples)
     int64_t nextPts = AV_NOPTS_VALUE;
-    int64_t shift = 0;     // subtracted from every timestamp: the jumps closed so far
-    int64_t beforeCut = 0; // frames that ended before the cut's start
-    std::atomic<int64_t> jumpsClosed{0};
+    FramePtr beforeStart;       // video: the last picture before the cut, shown until the first one in it
+    int64_t beforeStartEnd = 0; // where that picture ends, from the cut's start
+    int64_t beforeCut = 0;      // frames that ended before the cut's start
     std::atomic<bool> outOfMemory{false}; // set by the decoder's picture allocation
     std::atomic<int64_t> coarser{0};      // video frames coded again, smoothed, to fit a packet
     std::atomic<int64_t> framesDecoded{0};
@@ -90,10 +85,11 @@ struct StreamWork {
 };
 
 // The threads: one reader for the input, and a decoder, a filter and an encoder for each stream.
-// `refusal` tells, after each read, why the run must end at once ("" to go on): a file named inside the input
-// that failed the input's checks.
-void ReadLoop(AVFormatContext* ic, Shared& sh, std::vector<StreamWork*> streams,
-              const std::function<std::string()>& refusal);
+// The reader hands on `first` (packets read while seeking) before anything else, and places every packet on
+// `timeline`. `refusal` tells, after each read, why the run must end at once ("" to go on): a file named
+// inside the input that failed the input's checks.
+void ReadLoop(AVFormatContext* ic, Shared& sh, std::vector<StreamWork*> streams, Timeline& timeline,
+              std::vector<PacketPtr> first, const std::function<std::string()>& refusal);
 void DecodeLoop(StreamWork& s, Shared& sh);
 void FilterLoop(StreamWork& s, Shared& sh);
 void EncodeLoop(StreamWork& s, Shared& sh);

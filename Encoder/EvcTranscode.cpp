@@ -6,6 +6,7 @@
 #include "EvcPipeline.h"
 #include "EvcReport.h"
 #include "EvcStop.h"
+#include "EvcTimeline.h"
 #include "EvcVersion.h"
 
 extern "C" {
@@ -38,7 +39,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A timestamp jump of more than this is closed up where it cannot be true (see StreamWork::gapLimit).
+// A timestamp leap of more than this is closed up where it cannot be true (see Timeline::Rules).
 constexpr int64_t kGapSeconds = 10;
 
 // ---- what evc prints ---------------------------------------------------------------------------
@@ -158,12 +159,15 @@ struct Conversion {
     Shared sh;
     std::unique_ptr<StreamWork> video, audio;
     std::vector<StreamWork*> streams;
+    std::unique_ptr<Timeline> timeline;
 
     // What has been written.
     Progress progress;
     double videoSeconds = 0;
     double audioSeconds = 0;
     int64_t audioPackets = 0;
+    int64_t videoBytes = 0;
+    int64_t audioBytes = 0;
 };
 
 // The output folder first: a wrong folder should not cost a decode. Nothing that may not be replaced
@@ -271,6 +275,12 @@ void DecideOutput(Conversion& c) {
     }
 }
 
+// A decoder that cannot get memory or start its threads (EAGAIN from the thread library) is short of
+// memory, not given a bad input.
+bool OutOfMemoryOrThreads(const std::string& error) {
+    return error == AvErrorText(AVERROR(ENOMEM)) || error == AvErrorText(AVERROR(EAGAIN));
+}
+
 // The decoders of the streams the output needs.
 int OpenDecoders(Conversion& c) {
     AVFormatContext* ic = c.input.Context();
@@ -289,8 +299,8 @@ int OpenDecoders(Conversion& c) {
         DecoderSettings ds = PlanVideoDecoding(par, c.box.width, c.box.height, c.shortcuts);
         ds.outOfMemory = &c.video->outOfMemory;
         c.video->dec = OpenDecoder(c.video->in, ds, error);
-        if (!c.video->dec && error == AvErrorText(AVERROR(ENOMEM))) {
-            PrintError("not enough memory to decode the input's video");
+        if (!c.video->dec && OutOfMemoryOrThreads(error)) {
+            PrintError("not enough memory or threads to decode the input's video: " + error);
             return kExitEncode;
         }
         if (!c.video->dec) {
@@ -306,8 +316,8 @@ int OpenDecoders(Conversion& c) {
         DecoderSettings ds;
         ds.outOfMemory = &c.audio->outOfMemory;
         c.audio->dec = OpenDecoder(c.audio->in, ds, error);
-        if (!c.audio->dec && error == AvErrorText(AVERROR(ENOMEM))) {
-            PrintError("not enough memory to decode the input's audio");
+        if (!c.audio->dec && OutOfMemoryOrThreads(error)) {
+            PrintError("not enough memory or threads to decode the input's audio: " + error);
             return kExitEncode;
         }
         if (!c.audio->dec) {
@@ -485,16 +495,8 @@ void BuildFilterGraphs(Conversion& c) {
             a.maxOutput = av_rescale_q(c.lengthUs, AV_TIME_BASE_Q, enc->time_base);
         }
     }
-    const bool discontinuous = (c.input.Context()->iformat->flags & AVFMT_TS_DISCONT) != 0;
     for (StreamWork* s : c.streams) {
         s->startPts = av_rescale_q(c.startUs, AV_TIME_BASE_Q, s->in->time_base);
-        s->gapLimit = av_rescale_q(kGapSeconds * AV_TIME_BASE, AV_TIME_BASE_Q, s->in->time_base);
-        s->discontinuous = discontinuous;
-        if (c.inputSeconds > 0) {
-            const int64_t endUs =
-                c.input.StartTime() + std::llround((c.inputSeconds + 1) * AV_TIME_BASE) - c.startUs;
-            s->declaredEnd = av_rescale_q(endUs, AV_TIME_BASE_Q, s->in->time_base);
-        }
         if (c.lengthUs != INT64_MAX && !s->video)
             s->cutEnd = av_rescale_q(c.lengthUs, AV_TIME_BASE_Q, s->in->time_base);
         if (s->video) s->drops = PlanFrameSkipping(s->in, s->encRate, s->startPts, c.shortcuts);
@@ -560,6 +562,7 @@ void WriteLoop(Conversion& c) {
                                          "holds (64 kB); a smaller size (-s) would fit");
                 break;
             }
+            (isVideo ? c.videoBytes : c.audioBytes) += pkt->size;
             if (isVideo) {
                 progress.frames++;
                 size_t sideSize = 0;
@@ -602,11 +605,19 @@ void RunLoops(Conversion& c) {
     Shared& sh = c.sh;
     AVFormatContext* ic = c.input.Context();
     // Start from the keyframe before the cut; frames before it are dropped after decoding.
+    std::vector<PacketPtr> first;
     if (c.startUs > c.input.StartTime()) {
-        if (avformat_seek_file(ic, -1, INT64_MIN, c.startUs, c.startUs, 0) < 0) {
+        const int video = c.video ? c.video->in->index : -1;
+        if (!SeekToCut(ic, video, c.startUs, first))
             sh.Notice("the input cannot seek; reading from its beginning");
-        }
     }
+    Timeline::Rules rules;
+    rules.discontinuous = (ic->iformat->flags & AVFMT_TS_DISCONT) != 0;
+    rules.gapUs = kGapSeconds * AV_TIME_BASE;
+    rules.declaredStartUs = c.input.StartTime();
+    if (c.inputSeconds > 0)
+        rules.declaredEndUs = c.input.StartTime() + std::llround((c.inputSeconds + 1) * AV_TIME_BASE);
+    c.timeline = std::make_unique<Timeline>(rules, static_cast<int>(ic->nb_streams));
     for (StreamWork* s : c.streams) {
         sh.aborters.push_back([s]() {
             s->packets.Abort();
@@ -636,8 +647,9 @@ void RunLoops(Conversion& c) {
             const std::string& nested = c.input.NestedError();
             return nested.empty() ? nested : "cannot read the input \"" + c.o.input + "\": " + nested;
         };
-        threads.emplace_back(
-            guarded("evc-read", [ic, &sh, &c, refusal] { ReadLoop(ic, sh, c.streams, refusal); }));
+        threads.emplace_back(guarded("evc-read", [ic, &sh, &c, refusal, &first] {
+            ReadLoop(ic, sh, c.streams, *c.timeline, std::move(first), refusal);
+        }));
         for (StreamWork* s : c.streams) {
             threads.emplace_back(
                 guarded(s->video ? "evc-vdecode" : "evc-adecode", [s, &sh] { DecodeLoop(*s, sh); }));
@@ -677,6 +689,41 @@ void WriteExactFrameRate(const Conversion& c) {
         // After the marker: width, height, bits per pixel (16 bits each), 32 unused bits, then the rate.
         if (pwrite(c.out.Fd(), bytes, sizeof bytes, i + 18) != static_cast<ssize_t>(sizeof bytes)) return;
         return;
+    }
+}
+
+// The RealMedia writer puts the bit rates asked for in the header, where players and file tools read them as
+// what the file holds: the measured averages go in once the header is final.
+void WriteMeasuredBitRates(const Conversion& c) {
+    if (c.mp3) return;
+    auto average = [](int64_t bytes, double seconds) {
+        return seconds > 0 ? static_cast<uint32_t>(std::llround(static_cast<double>(bytes) * 8 / seconds))
+                           : 0u;
+    };
+    auto put32 = [&c](off_t at, uint32_t v) {
+        const unsigned char bytes[4] = {static_cast<unsigned char>(v >> 24),
+                                        static_cast<unsigned char>(v >> 16),
+                                        static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+        return pwrite(c.out.Fd(), bytes, sizeof bytes, at) == static_cast<ssize_t>(sizeof bytes);
+    };
+    const double seconds = std::max(c.videoSeconds, c.audioSeconds);
+    unsigned char head[10];
+    // The header's chunks, one after the other up to the data: tag, size (32 bits), version (16 bits), ...
+    for (off_t at = 0; pread(c.out.Fd(), head, sizeof head, at) == static_cast<ssize_t>(sizeof head);) {
+        const uint32_t size = static_cast<uint32_t>(head[4]) << 24 | head[5] << 16 | head[6] << 8 | head[7];
+        if (std::memcmp(head, "DATA", 4) == 0 || size < 8) return;
+        if (std::memcmp(head, "PROP", 4) == 0) {
+            // Maximum, then average bit rate.
+            put32(at + 14, average(c.videoBytes + c.audioBytes, seconds));
+        } else if (std::memcmp(head, "MDPR", 4) == 0) {
+            unsigned char number[2];
+            if (pread(c.out.Fd(), number, sizeof number, at + 10) != 2) return;
+            const int stream = number[0] << 8 | number[1];
+            const bool video = c.video && stream == c.video->out->index;
+            put32(at + 16,
+                  video ? average(c.videoBytes, c.videoSeconds) : average(c.audioBytes, c.audioSeconds));
+        }
+        at += size;
     }
 }
 
@@ -721,6 +768,7 @@ int CompleteOutput(Conversion& c, std::string& message) {
         return kExitOutput;
     }
     WriteExactFrameRate(c);
+    WriteMeasuredBitRates(c);
     struct stat st;
     if (fstat(c.out.Fd(), &st) == 0) c.progress.bytes = st.st_size;
     message = OutputRefusal(c.o.output, c.o.input, c.inputStat, c.o.overwrite);
@@ -761,14 +809,15 @@ int Finish(Conversion& c) {
         if (s->mismatched > 0)
             c.sh.Notice(std::to_string(s->mismatched.load()) + " " + what +
                         " frames with changed properties were skipped");
-        if (s->jumpsClosed > 0)
-            c.sh.Notice(std::to_string(s->jumpsClosed.load()) + " timestamp jumps of more than " +
-                        std::to_string(kGapSeconds) + " s in the input's " + what + " were closed up");
         if (s->coarser > 0)
             c.sh.Notice(
                 std::to_string(s->coarser.load()) +
                 " video frames were too detailed for a RealMedia packet and were coded again smoother");
     }
+    if (c.timeline->JumpsClosed() > 0)
+        c.sh.Notice(std::to_string(c.timeline->JumpsClosed()) +
+                    " timestamp jumps in the input (a restart, or a leap of more than " +
+                    std::to_string(kGapSeconds) + " s) were closed up");
     c.progress.seconds = std::max(c.videoSeconds, c.audioSeconds);
     // An input that declares far more than it gives is probably damaged; the file is still what it gave.
     if (c.inputSeconds > 0) {

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 
+#include "AccessibleNames.h"
 #include "ElidedLabel.h"
 #include "RzBmpButton.h"
 #include "SkinPictures.h"
@@ -183,6 +184,7 @@ void TConvertingSkin::mousePressEvent(QMouseEvent* event) {
 
 TfrmConverting::TfrmConverting(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     frmConverting = this;
+    SetWindowRole(this, QAccessible::Dialog);
     setWindowTitle(QStringLiteral("Converting"));
     setFixedSize(kWidth, kHeight);
     QFont font = this->font();
@@ -205,6 +207,8 @@ TfrmConverting::TfrmConverting(QWidget* parent) : QWidget(parent, Qt::Window | Q
     pbTotal = Place<TProgressBar>(this, 88, 88, 321, 17);
     lblCurprog = Caption(this, "Current File:", 24, 114, 60);
     ProgressBar1 = Place<TProgressBar>(this, 88, 112, 321, 17);
+    NameAfterCaption(lblTotalFilr, pbTotal);
+    NameAfterCaption(lblCurprog, ProgressBar1);
     lblPersent = Caption(this, "Current: 1, Total: ...", 88, 144, 200);
     // The three captions beside the bars read as one set: all in the smallest size any of them needed.
     QFont captions = lblCurConvertFileL->font();

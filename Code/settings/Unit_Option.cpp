@@ -1,5 +1,6 @@
 #include "Unit_Option.h"
 
+#include "AccessibleNames.h"
 #include "ComboFit.h"
 #include "ConversionSettings.h"
 #include "UnitCustomProc.h"
@@ -142,8 +143,10 @@ void TfrmOption::CreateControls() {
                                                      {lblAudioBitrate, cbbAudioBitrate},
                                                      {lblSample, cbbAudioSample},
                                                      {lblVolume, cbbAudioVolumeGain},
-                                                     {lblChannels, cbbAudioChannels}})
+                                                     {lblChannels, cbbAudioChannels}}) {
         CentreOn(label, list);
+        NameAfterCaption(label, list);
+    }
 
     btnApply = Button(this, "OK", 296, 216, 73, 25);
     btnCancel = Button(this, "Cancel", 384, 216, 73, 25);

@@ -1,5 +1,6 @@
 #include "Unit_Convert.h"
 
+#include "AccessibleNames.h"
 #include "AppObjects.h"
 #include "Application.h"
 #include "ComboFit.h"
@@ -70,6 +71,7 @@ QLabel* Caption(QWidget* parent, const char* text, int left, int top) {
 
 TFrmMainForm::TFrmMainForm(QWidget* parent) : QWidget(parent) {
     FrmMainForm = this;
+    SetWindowRole(this, QAccessible::Window);
     setWindowTitle(QStringLiteral("Vantorel"));
     QFont font = this->font();
     font.setPixelSize(11);
@@ -78,6 +80,7 @@ TFrmMainForm::TFrmMainForm(QWidget* parent) : QWidget(parent) {
     CreateControls();
     ConnectHandlers();
     CreateKeyboard();
+    NameControls();
     FormCreate();
 }
 

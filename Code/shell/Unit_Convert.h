@@ -169,6 +169,9 @@ class TFrmMainForm : public QWidget, public TBatchWindows {
     // The keyboard starts where work begins: in the list, or on Add Files while the list is empty.
     void FocusWhereWorkBegins();
 
+    // --- Screen readers: the controls' names ---
+    void NameControls();
+
   protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

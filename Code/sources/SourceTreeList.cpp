@@ -182,16 +182,29 @@ void TSourceTreeList::SetHeaderPictures(const QList<QPixmap>& pictures) {
     FitColumns();
 }
 
+namespace {
+
+// The mark is a colour to the eye; a screen reader reads its text as the description of every cell of the
+// row, whichever cell it stands on.
+void DescribeRow(QTreeWidgetItem* row, const QVariant& text) {
+    for (int column = 0; column < TSourceTreeList::ColumnCount; ++column)
+        row->setData(column, Qt::AccessibleDescriptionRole, text);
+}
+
+} // namespace
+
 void TSourceTreeList::SetMark(QTreeWidgetItem* row, TFileOutcome outcome, const std::string& text) {
     row->setData(colFileName, kOutcomeRole, int(outcome));
     row->setData(colFileName, kOutcomeTextRole, QString::fromStdString(text));
     row->setIcon(colFileName, MarkIcon(outcome));
+    DescribeRow(row, QString::fromStdString(text));
 }
 
 void TSourceTreeList::ClearMark(QTreeWidgetItem* row) {
     row->setData(colFileName, kOutcomeRole, QVariant());
     row->setData(colFileName, kOutcomeTextRole, QVariant());
     row->setIcon(colFileName, QIcon());
+    DescribeRow(row, QVariant());
 }
 
 bool TSourceTreeList::HasMark(const QTreeWidgetItem* row) {

@@ -11,15 +11,15 @@ using namespace evctest;
 
 namespace {
 
-// Every picture is decoded at full size; the loop filter is left out only where that was measured faithful.
-TEST(EvcDecodePlan, FullSizeAlwaysAndTheLoopFilterOnlyForH264ShrunkFourTimes) {
+// Every picture is decoded fully and at full size: no decoder's loop filter is left out.
+TEST(EvcDecodePlan, FullSizeAndFullQualityAlways) {
     struct Case {
         AVCodecID codec;
         int srcW, srcH, outW, outH;
         bool skipLoopFilter;
     };
     const Case cases[] = {
-        {AV_CODEC_ID_H264, 1280, 720, 320, 240, true},       {AV_CODEC_ID_H264, 640, 480, 320, 240, true},
+        {AV_CODEC_ID_H264, 1280, 720, 320, 240, false},      {AV_CODEC_ID_H264, 640, 480, 320, 240, false},
         {AV_CODEC_ID_H264, 640, 360, 320, 240, false},       {AV_CODEC_ID_HEVC, 1280, 720, 320, 240, false},
         {AV_CODEC_ID_MPEG2VIDEO, 720, 576, 160, 112, false}, {AV_CODEC_ID_MJPEG, 1280, 720, 160, 112, false},
     };
@@ -189,18 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
             "Mpeg4RateChangeSkipsDroppedFrames",
             "-f lavfi -i testsrc2=size=352x288:rate=30,noise=alls=6:allf=t -t 3 -c:v mpeg4 -q:v 3 -bf 2",
             "mp4", "skip", "(fast decoding, skipping the frames the rate change drops)"},
-        // The loop filter on a sharp pattern and on camera-like footage (a detailed picture in smooth motion
-        // with a little grain), at a high quantizer where the filter does the most.
+        // Grain at 720p, where a shortcut costs the most (the loop filter's cost up to 1.4 dB).
         ShortcutCase{
-            "H264SharpPatternSkipsTheLoopFilter",
-            "-f lavfi -i testsrc2=size=1280x720:rate=25 -t 3 -c:v libx264 -preset veryfast -crf 32 -bf 3 "
-            "-pix_fmt yuv420p",
-            "mp4", "loopfilter", "(fast decoding"},
-        ShortcutCase{
-            "H264FootageSkipsTheLoopFilter",
-            "-f lavfi -i mandelbrot=size=1280x720:rate=25,noise=alls=3:allf=t -t 3 -c:v libx264 -preset "
-            "veryfast -crf 32 -bf 3 -pix_fmt yuv420p",
-            "mp4", "loopfilter", "(fast decoding"}),
+            "H264GrainRateChangeSkipsDroppedFrames",
+            "-f lavfi -i testsrc2=size=1280x720:rate=30,noise=alls=20:allf=t -t 3 -c:v libx264 -preset "
+            "veryfast -crf 28 -bf 3 -pix_fmt yuv420p",
+            "mp4", "skip", "(fast decoding, skipping the frames the rate change drops)"}),
     [](const testing::TestParamInfo<ShortcutCase>& info) { return std::string(info.param.name); });
 
 } // namespace

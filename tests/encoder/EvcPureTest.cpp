@@ -446,6 +446,28 @@ TEST(EvcOutputFile, OnlyRegularFilesAreRead) {
     if (fd >= 0) close(fd);
 }
 
+// The input is known by its device and inode; its contents identify it only seen from another file system
+// (a FUSE or overlay view), where an exact copy of the same size and time is taken for it.
+TEST(EvcOutputFile, TheInputIsKnownByItsNumbersAndAcrossViewsByItsContents) {
+    namespace fs = std::filesystem;
+    const std::string folder = evctest::FreshFolder("identity");
+    const std::string in = folder + "/in.bin", copy = folder + "/copy.bin", other = folder + "/other.bin";
+    std::ofstream(in) << std::string(100000, 'a') << "end";
+    fs::copy_file(in, copy);
+    fs::last_write_time(copy, fs::last_write_time(in));
+    std::ofstream(other) << std::string(100000, 'a') << "END";
+    fs::last_write_time(other, fs::last_write_time(in));
+    struct stat st {};
+    ASSERT_EQ(stat(in.c_str(), &st), 0);
+    EXPECT_NE(OutputRefusal(in, in, st, true), "") << "the input itself";
+    EXPECT_EQ(OutputRefusal(copy, in, st, true), "") << "a copy on the same file system";
+    struct stat view = st;
+    view.st_dev ^= 1;
+    view.st_ino ^= 1;
+    EXPECT_NE(OutputRefusal(copy, in, view, true), "") << "the same contents seen from elsewhere";
+    EXPECT_EQ(OutputRefusal(other, in, view, true), "") << "other contents seen from elsewhere";
+}
+
 // Memory stays a few decoded pictures whatever their size: packets waiting for a decoder are bounded in
 // bytes as well as in number (one is always taken, however large), and the decoder of a very large picture
 // works on one picture at a time.

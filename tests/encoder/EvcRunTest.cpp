@@ -318,6 +318,49 @@ TEST(EvcRun, EveryAcceptedSizeConverts) {
     }
 }
 
+// Only a frame too detailed for a packet is coded smoother, and the notice counts exactly those: one noisy
+// frame among clean ones, then noise in every frame.
+TEST(EvcRun, OnlyTheFramesThatDoNotFitAreSmoothedAndCounted) {
+    const std::string folder = FreshFolder("smooth");
+    const std::string one = folder + "/one.mp4";
+    ASSERT_EQ(RunProgram({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                          "testsrc2=size=1280x720:rate=25,noise=alls=100:allf=t:enable='eq(n,5)'", "-t", "1",
+                          "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", one})
+                  .exitCode,
+              0);
+    struct Case {
+        std::string input;
+        const char* notice;
+    };
+    const std::vector<Case> cases = {
+        {one, "notice: 1 video frames were too detailed"},
+        {Media("noise720.mp4"), "notice: 10 video frames were too detailed"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = folder + "/out.rm";
+        const RunResult r = RunEvc({"-y", "-i", c.input, "-s", "1280x720", "-aspect", "16:9", out});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find(c.notice), std::string::npos) << r.output;
+    }
+}
+
+// The header tells the bit rates the file holds, not the ones asked for.
+TEST(EvcRun, TheHeaderTellsTheMeasuredBitRates) {
+    const std::string out = FreshFolder("bitrate") + "/out.rm";
+    const RunResult r = RunEvc({"-y", "-i", Media("h264_aac.mp4"), "-b", "3000", out});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const RunResult sizes = RunProgram({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v:0",
+                                        "-show_entries", "packet=size", "-of", "csv=p=0", out});
+    double bytes = 0;
+    std::istringstream in(sizes.output);
+    for (std::string line; std::getline(in, line);)
+        bytes += std::atof(line.c_str());
+    const double measured = bytes * 8 / 3.0;
+    const double header = Number(Probe(out, "v", "bit_rate"), "bit_rate");
+    EXPECT_LT(measured, 2'000'000) << "the picture needs far less than asked";
+    EXPECT_NEAR(header, measured, measured * 0.05);
+}
+
 // Inputs a hostile user brings that still convert: the file stays bounded by what the input holds, and a
 // notice says what was wrong with it.
 TEST(EvcRun, DamagedTimingGivesABoundedFileWithANotice) {
@@ -343,7 +386,7 @@ TEST(EvcRun, DamagedTimingGivesABoundedFileWithANotice) {
     };
     const std::vector<Case> cases = {
         {Media("jump.ts"), "jump.rm", 4.2,
-         "timestamp jumps of more than 10 s in the input's video were closed up"},
+         "timestamp jumps in the input (a restart, or a leap of more than 10 s) were closed up"},
         {junk, "junk.mp3", 1.0, "gave only"},
     };
     for (const Case& c : cases) {
@@ -417,9 +460,10 @@ TEST(EvcRun, FailuresSayWhyAndLeaveNothing) {
         const char* what;
         // In the test's own folder: OUT a path to write, IN a copy of a good input, EXISTING.rm an empty
         // file, READONLY.rm a read-only file, FIFO and SOCKET such things, LINK.rm a symbolic link to IN,
-        // HARD.rm a second name of IN; NOFOLDER a path in a folder that does not exist; VIEW.mp4 a copy of IN
-        // with its time (what a FUSE or overlay view of IN looks like); LIST a concat list and PLAYLIST an
-        // HLS playlist, each naming the FIFO; LONG a path one byte over the system's limit.
+        // HARD.rm a second name of IN; NOFOLDER a path in a folder that does not exist; LIST a concat list
+        // and PLAYLIST an HLS playlist, each naming the FIFO; DASH a DASH manifest whose files are a link to
+        // /dev/zero and the FIFO; SELFLIST a playlist naming itself, RING playlists naming each other; LONG a
+        // path one byte over the system's limit.
         std::vector<std::string> args;
         int exitCode;
         const char* says;
@@ -462,14 +506,25 @@ TEST(EvcRun, FailuresSayWhyAndLeaveNothing) {
         {"-y on a FIFO", {"-y", "-i", good, "-f", "rm", "FIFO"}, 4, "a FIFO; -y replaces only"},
         {"-y on a socket", {"-y", "-i", good, "-f", "rm", "SOCKET"}, 4, "a socket; -y replaces only"},
         {"-y on a read-only file", {"-y", "-i", good, "READONLY.rm"}, 4, "read-only"},
-        {"-y on another view of the input",
-         {"-y", "-i", "IN", "-f", "rm", "VIEW.mp4"},
-         4,
-         "is the input file"},
         {"output path ends in a slash", {"-y", "-i", good, "-f", "rm", "OUT.rm/"}, 4, "names a folder"},
         {"output path over the limit", {"-y", "-i", good, "LONG"}, 4, "the system allows 4095"},
         {"a concat list naming a FIFO", {"-y", "-i", "LIST", "OUT.rm"}, 3, "a list of other files"},
         {"a playlist naming a FIFO", {"-y", "-i", "PLAYLIST", "OUT.rm"}, 3, "is a FIFO, not a regular file"},
+        {"a DASH manifest",
+         {"-y", "-i", "DASH", "OUT.rm"},
+         3,
+         "a list of other files (DASH)",
+         "--as=2000000000"},
+        {"a playlist naming itself",
+         {"-y", "-i", "SELFLIST", "OUT.rm"},
+         3,
+         "names itself",
+         "--as=2000000000"},
+        {"playlists naming each other in a ring",
+         {"-y", "-i", "RING", "OUT.rm"},
+         3,
+         "may name each other in a ring",
+         "--as=2000000000"},
         {"start in the last frame, as a time",
          {"-y", "-i", good, "-ss", "0:0:2.99", "OUT.rm"},
          3,
@@ -501,17 +556,35 @@ TEST(EvcRun, FailuresSayWhyAndLeaveNothing) {
             if (a == "LINK.rm") fs::create_symlink(in, here);
             if (a == "HARD.rm") fs::create_hard_link(in, here);
             if (a == "FIFO" || a == "SOCKET" || a == "LINK.rm" || a == "HARD.rm") a = here;
-            if (a == "VIEW.mp4") {
-                fs::copy_file(in, here);
-                fs::last_write_time(here, fs::last_write_time(in));
-                a = here;
-            }
             if (a == "LIST" || a == "PLAYLIST") {
                 ASSERT_EQ(mkfifo((folder + "/fifo.ts").c_str(), 0644), 0);
                 a = folder + (a == "LIST" ? "/list.ffconcat" : "/list.m3u8");
                 std::ofstream(a) << (a.back() == 't' ? "ffconcat version 1.0\nfile fifo.ts\n"
                                                      : "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n"
                                                        "fifo.ts\n#EXT-X-ENDLIST\n");
+            }
+            if (a == "DASH") {
+                ASSERT_EQ(mkfifo((folder + "/seg1.m4s").c_str(), 0644), 0);
+                fs::create_symlink("/dev/zero", folder + "/init.mp4");
+                a = folder + "/manifest.mpd";
+                std::ofstream(a) << "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" "
+                                    "profiles=\"urn:mpeg:dash:profile:isoff-live:2011\" type=\"static\" "
+                                    "mediaPresentationDuration=\"PT2S\" minBufferTime=\"PT1S\"><Period>"
+                                    "<AdaptationSet mimeType=\"video/mp4\"><Representation id=\"v\" "
+                                    "bandwidth=\"100000\" codecs=\"avc1.42c00d\"><SegmentTemplate "
+                                    "initialization=\"init.mp4\" media=\"seg$Number$.m4s\" startNumber=\"1\" "
+                                    "duration=\"1\" timescale=\"1\"/></Representation></AdaptationSet>"
+                                    "</Period></MPD>\n";
+            }
+            if (a == "RING") {
+                a = folder + "/ring.m3u8";
+                std::ofstream(a) << "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nb.m3u8\n";
+                std::ofstream(folder + "/b.m3u8") << "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nc.m3u8\n";
+                std::ofstream(folder + "/c.m3u8") << "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nb.m3u8\n";
+            }
+            if (a == "SELFLIST") {
+                a = folder + "/self.m3u8";
+                std::ofstream(a) << "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nself.m3u8\n";
             }
             if (a == "LONG") a = folder + "/" + std::string(4096 - folder.size(), 'x') + ".rm";
             args.push_back(a);
@@ -533,6 +606,53 @@ TEST(EvcRun, FailuresSayWhyAndLeaveNothing) {
         EXPECT_TRUE(Snapshot(folder) == before) << c.what;
     }
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// An exact copy of the input with its time (cp -p) is a file of its own: -y replaces it, the input stays.
+TEST(EvcRun, OverwritingAnExactCopyOfTheInputIsAllowed) {
+    const std::string folder = FreshFolder("copy");
+    const std::string in = folder + "/in.mp4", copy = folder + "/copy.mp4";
+    fs::copy_file(Media("h264_aac.mp4"), in);
+    fs::copy_file(in, copy);
+    fs::last_write_time(copy, fs::last_write_time(in));
+    const RunResult r = RunEvc({"-y", "-i", in, "-t", "1", "-f", "rm", copy});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Probe(copy, "v", "codec_name")["codec_name"], "rv20");
+    EXPECT_EQ(Probe(in, "v", "codec_name")["codec_name"], "h264");
+}
+
+// A playlist on a disk without its end mark is an unfinished recording: it converts whole, at once, instead
+// of being waited on as a live stream.
+TEST(EvcRun, AnUnfinishedLocalPlaylistConvertsWhole) {
+    const std::string folder = FreshFolder("unfinished");
+    const RunResult made = RunProgram({"/usr/bin/ffmpeg",
+                                       "-nostdin",
+                                       "-v",
+                                       "error",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "testsrc2=size=160x120:rate=25:duration=8",
+                                       "-c:v",
+                                       "libx264",
+                                       "-preset",
+                                       "ultrafast",
+                                       "-g",
+                                       "25",
+                                       "-f",
+                                       "hls",
+                                       "-hls_time",
+                                       "2",
+                                       "-hls_list_size",
+                                       "0",
+                                       "-hls_flags",
+                                       "omit_endlist",
+                                       folder + "/rec.m3u8"});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const RunResult r = RunProgram({"/usr/bin/timeout", "60", "/usr/bin/prlimit", "--as=2000000000",
+                                    EvcPath(), "-y", "-i", folder + "/rec.m3u8", folder + "/out.rm"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NEAR(Number(Probe(folder + "/out.rm", "format", "duration"), "duration"), 8.0, 0.2) << r.output;
 }
 
 // A run stopped by any signal that can end it leaves no file under any name, and none exists while it works.

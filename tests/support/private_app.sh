@@ -26,3 +26,18 @@ FAKE
     export HOME="$work/home" PATH="$work/fakebin:$PATH" XDG_RUNTIME_DIR="$work/runtime"
     mkdir -m 700 "$work/runtime"
 }
+
+# privateApp for a script that runs the program once: the artefact folder $artefacts made empty, and on exit
+# the program ($appPid, when set) ended, its log kept with the artefacts and the private folder removed.
+privateAppForRun() {
+    rm -rf "$artefacts"
+    mkdir -p "$artefacts"
+    appPid=""
+    trap 'endPrivateRun' EXIT
+    privateApp "$1"
+}
+endPrivateRun() {
+    if [ -n "$appPid" ] && kill -0 "$appPid" 2>/dev/null; then kill "$appPid" 2>/dev/null || true; fi
+    cp -f "$work/app/log.txt" "$artefacts/log.txt" 2>/dev/null || true
+    rm -rf "$work"
+}

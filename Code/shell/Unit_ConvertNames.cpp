@@ -1,0 +1,23 @@
+// The main window to a screen reader: every control named after its caption, the window a frame.
+#include "Unit_Convert.h"
+
+#include "AccessibleNames.h"
+#include "RzBmpButton.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+
+void TFrmMainForm::NameControls() {
+    NameAfterCaption(lblOutputFileTypeName, cbbOutputFiletype);
+    NameAfterCaption(lblProfileSettings, cbbProfile);
+    NameAfterCaption(lblOutputFolderInfo, edtOutputFolder);
+    // Controls without a caption beside them are named by what they show.
+    pnlMediaView->setAccessibleName(QStringLiteral("Preview"));
+    pbPlayState->setAccessibleName(QStringLiteral("Playback progress"));
+    dxTreeSourceFileInfo->setAccessibleName(QStringLiteral("Source files"));
+    // The picture reads "Add Files"; the button's own text stays what the rest of the program knows it by.
+    btnOpenFile->setAccessibleName(QStringLiteral("Add Files"));
+}
