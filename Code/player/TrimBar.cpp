@@ -105,7 +105,8 @@ class TTrimHandleAccessible : public QAccessibleWidget, public QAccessibleValueI
         return QAccessibleWidget::interface_cast(type);
     }
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return TimeText(Seconds());
+        // The bridge hands a value on as a number; the description carries the time as it reads.
+        if (t == QAccessible::Value || t == QAccessible::Description) return TimeText(Seconds());
         return QAccessibleWidget::text(t);
     }
     QVariant currentValue() const override { return Seconds(); }
@@ -312,8 +313,10 @@ void TTrimBar::TellHandlesMoved() {
     if (!QAccessible::isActive()) return;
     for (QWidget* handle : {Splitter1, Splitter2}) {
         if (!handle) continue;
-        QAccessibleValueChangeEvent event(handle, HandleSeconds(handle == Splitter1 ? 1 : 2));
-        QAccessible::updateAccessibility(&event);
+        QAccessibleValueChangeEvent value(handle, HandleSeconds(handle == Splitter1 ? 1 : 2));
+        QAccessible::updateAccessibility(&value);
+        QAccessibleEvent description(handle, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&description);
     }
 }
 
