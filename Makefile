@@ -10,7 +10,7 @@ PACKAGES = test
 TARGETS =
 NEW_BUILD_ARGS =
 
-.PHONY: setup configure build run test bench package clean install
+.PHONY: setup configure build run test bench package clean install test-debian13 package-debian13
 
 setup:
 	scripts/setup $(PACKAGES)
@@ -44,6 +44,15 @@ package: build
 
 install: build
 	cmake --install $(BUILD)
+
+# The same suite, and the package, on Debian 13: in a root folder beside this machine's own system, made by
+# debootstrap on the first run and reused after it (scripts/debian13; needs root). The build folder is
+# build-debian13.
+test-debian13:
+	JOBS=$(JOBS) scripts/debian13 test
+
+package-debian13:
+	JOBS=$(JOBS) scripts/debian13 package
 
 clean:
 	rm -rf $(BUILD)

@@ -1,5 +1,6 @@
 #include "EvcFile.h"
 
+#include "EvcCompat.h"
 #include "EvcReport.h"
 #include "EvcStop.h"
 
@@ -60,7 +61,7 @@ int ReadFd(void* opaque, uint8_t* buf, int size) {
     }
 }
 
-int WriteFd(void* opaque, uint8_t* buf, int size) {
+int WriteFd(void* opaque, WriteBytes buf, int size) {
     int done = 0;
     while (done < size) {
         const ssize_t n = write(FdOf(opaque), buf + done, static_cast<size_t>(size - done));

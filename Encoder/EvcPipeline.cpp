@@ -1,6 +1,7 @@
 #include "EvcPipeline.h"
 
 #include "EvcChoice.h"
+#include "EvcCompat.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -49,7 +50,7 @@ bool PassFrame(StreamWork& s, AVFrame* frame) {
     const int64_t ts = Timestamp(s, frame);
     FramePtr keep;
     if (s.video) {
-        int64_t dur = frame->pkt_duration;
+        int64_t dur = FrameDuration(frame);
         if (dur <= 0) {
             AVRational fr = s.in->avg_frame_rate.num > 0 ? s.in->avg_frame_rate : s.in->r_frame_rate;
             if (fr.num <= 0 || fr.den <= 0) fr = AVRational{25, 1};

@@ -1,6 +1,7 @@
 #include "EvcTranscode.h"
 
 #include "EvcChoice.h"
+#include "EvcCompat.h"
 #include "EvcDecode.h"
 #include "EvcMedia.h"
 #include "EvcPipeline.h"
@@ -102,8 +103,8 @@ std::string VolumeFilters(double percent) {
 }
 
 const AVChannelLayout* LayoutFor(const AVCodec* codec, int channels, AVChannelLayout& fallback) {
-    if (codec->ch_layouts) {
-        for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l) {
+    if (const AVChannelLayout* offered = EncoderLayouts(codec)) {
+        for (const AVChannelLayout* l = offered; l->nb_channels; ++l) {
             if (l->nb_channels == channels) return l;
         }
     }
@@ -112,11 +113,12 @@ const AVChannelLayout* LayoutFor(const AVCodec* codec, int channels, AVChannelLa
 }
 
 AVSampleFormat SampleFormatFor(const AVCodec* codec) {
-    if (!codec->sample_fmts) return AV_SAMPLE_FMT_FLTP;
-    for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f) {
+    const AVSampleFormat* offered = EncoderSampleFormats(codec);
+    if (!offered) return AV_SAMPLE_FMT_FLTP;
+    for (const AVSampleFormat* f = offered; *f != AV_SAMPLE_FMT_NONE; ++f) {
         if (*f == AV_SAMPLE_FMT_FLTP) return *f;
     }
-    return codec->sample_fmts[0];
+    return offered[0];
 }
 
 // The output's I/O is the conversion's own (over the file it holds), so freeing the writer leaves it alone.

@@ -255,7 +255,8 @@ void CloseCaptured(TCapturedProcess& process) {
 
 bool LowerPriority(pid_t pid) {
     constexpr int kNiceSteps = 10, kLowestNice = 19;
-    constexpr int kLowestBestEffort = IOPRIO_PRIO_VALUE(IOPRIO_CLASS_BE, IOPRIO_NR_LEVELS - 1);
+    // Not constexpr: the kernel headers of Debian 13 make this macro a call of an inline function.
+    const int kLowestBestEffort = IOPRIO_PRIO_VALUE(IOPRIO_CLASS_BE, IOPRIO_NR_LEVELS - 1);
     // The child started with the nice value of the thread that started it: this one.
     errno = 0;
     const int own = ::getpriority(PRIO_PROCESS, 0);
