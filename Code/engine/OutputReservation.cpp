@@ -1,12 +1,15 @@
 #include "OutputReservation.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+const char* const HoldSuffix = ".vantorel-hold";
 
 // True when the hold at `holdPath` belongs to a live run (or to someone else, whose files we leave alone).
 bool HoldIsLive(const std::string& holdPath) {
@@ -33,13 +36,34 @@ bool HoldIsLive(const std::string& holdPath) {
 std::string HoldPathFor(const std::string& outputPath) {
     const size_t slash = outputPath.rfind('/');
     const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-    return outputPath.substr(0, nameAt) + "." + outputPath.substr(nameAt) + ".vantorel-hold";
+    return outputPath.substr(0, nameAt) + "." + outputPath.substr(nameAt) + HoldSuffix;
 }
 
 bool OutputNameTaken(const std::string& outputPath) {
     struct stat info {};
     if (::lstat(outputPath.c_str(), &info) == 0 || errno != ENOENT) return true;
-    return HoldIsLive(HoldPathFor(outputPath));
+    // A name is taken by its base name, whatever the extension (a.rm takes a.mp3 too): so is a hold.
+    const size_t slash = outputPath.rfind('/');
+    const std::string folder = outputPath.substr(0, slash == std::string::npos ? 0 : slash + 1);
+    const TFileFunc files;
+    const std::string base = files.GetFileBaseName(outputPath);
+    const std::string prefix = "." + base + ".", suffix = HoldSuffix;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return false;
+    bool taken = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+            !name.ends_with(suffix))
+            continue;
+        const std::string held = name.substr(1, name.size() - 1 - suffix.size());
+        if (files.GetFileBaseName(held) == base && HoldIsLive(folder + name)) {
+            taken = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return taken;
 }
 
 TReservedFile ReserveUniqueFileName(TFileFunc& files, const std::string& path) {

@@ -121,11 +121,13 @@ TEST(ProgramDeath, AnyKindOfFileUnderTheNameMovesTheOutputOn) {
         TReservedFile reserved = ReserveUniqueFileName(files, folder.File("a.rm"));
         EXPECT_EQ(reserved.Path, folder.File(c.expected));
         EXPECT_TRUE(reserved.Held);
-        // A second run meanwhile takes the next name.
-        TFileFunc otherFiles;
-        TReservedFile other = ReserveUniqueFileName(otherFiles, folder.File("a.rm"));
-        EXPECT_NE(other.Path, reserved.Path);
-        ReleaseReservedFile(other);
+        // A second run meanwhile takes the next name, whatever its extension (names go by their base).
+        for (const char* name : {"a.rm", "a.mp3"}) {
+            TFileFunc otherFiles;
+            TReservedFile other = ReserveUniqueFileName(otherFiles, folder.File(name));
+            EXPECT_NE(files.GetFileBaseName(other.Path), files.GetFileBaseName(reserved.Path)) << name;
+            ReleaseReservedFile(other);
+        }
         ReleaseReservedFile(reserved);
     }
 }
