@@ -2,12 +2,22 @@
 
 #include "TextOps.h"
 
+#include <csignal>
+
 namespace {
 
 constexpr size_t kNamesShown = 8;
 
 std::string Plural(size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The signals that end a program from outside (a kill, a closed terminal, the system's memory killer),
+// rather than a fault of the program itself.
+bool EndedFromOutside(const std::string& endText) {
+    for (const int signal : {SIGHUP, SIGINT, SIGKILL, SIGTERM})
+        if (endText == "signal " + std::to_string(signal)) return true;
+    return false;
 }
 
 } // namespace
@@ -18,10 +28,15 @@ TFileResult ResultOfRun(const std::string& path, const TEncoderRun& run) {
         result.Outcome = TFileOutcome::Done;
     } else if (run.StopRequested) {
         result.Outcome = TFileOutcome::Stopped;
+    } else if (!run.Refusal.empty()) {
+        result.Reason = run.Refusal;
     } else if (run.CommandLineEmpty) {
         result.Reason = "no encoder command line could be made for it";
     } else if (!run.Started) {
         result.Reason = "the encoder could not be started";
+    } else if (EndedFromOutside(run.EndText)) {
+        // What the encoder said last was no reason: it was cut short by someone else.
+        result.Reason = "the encoder was ended by a signal from outside (" + run.EndText + ")";
     } else {
         result.Reason = run.Message.empty() ? "the encoder ended with " + run.EndText
                                             : run.Message + " (" + run.EndText + ")";

@@ -20,6 +20,7 @@ struct TEncoderRun {
     bool StopRequested = false;    // the user confirmed Stop during this file
     std::string EndText;           // "exit status 1", "signal 15"; empty after a clean end
     std::string Message;           // the encoder's own message: its error line, else its last message line
+    std::string Refusal;           // why the file was never handed to the encoder
 };
 
 // The file's result; a clean end counts as done even when Stop came right after it.

@@ -32,14 +32,14 @@ TFileCommand BuildFileCommand(const TBatchRow& row, const TConversionSettings& s
     p.EncoderPath = encoderPath;
     p.SourceFile = row.Path;
     p.CodecArg = CodecArgumentFor(s.OutputType);
-    p.VideoBitrateArg = OptionArgument(" -b ", s.VideoBitrate, " -b 512");
-    p.VideoSizeArg = OptionArgument(" -s ", s.VideoSize, " -s 320x240");
-    p.FrameRateArg = OptionArgument(" -r ", s.FrameRate, " -r 25");
-    p.AspectArg = OptionArgument(" -aspect ", s.Aspect, " -aspect 4:3");
-    p.AudioBitrateArg = OptionArgument(" -ab ", s.AudioBitrate, " -ab 64");
-    p.VolumeArg = OptionArgument(" -vol ", s.Volume, " ");
+    p.VideoBitrateArg = VideoBitrateArgument(s.VideoBitrate);
+    p.VideoSizeArg = VideoSizeArgument(s.VideoSize);
+    p.FrameRateArg = FrameRateArgument(s.FrameRate);
+    p.AspectArg = AspectArgument(s.Aspect);
+    p.AudioBitrateArg = AudioBitrateArgument(s.AudioBitrate);
+    p.VolumeArg = VolumeArgument(s.Volume);
     p.AudioChannelsArg = ChannelsArgument(s.AudioChannels);
-    p.SampleRateArg = OptionArgument(" -ar ", s.SampleRate, " -ar 44100");
+    p.SampleRateArg = SampleRateArgument(s.SampleRate);
     p.FormatArg = FormatArgumentFor(s.OutputType);
     p.OutputFolder = PrepareOutputFolderFor(s.OutputFolder);
     p.OutputBaseName = TFileFunc().GetFileBaseName(row.Path);
@@ -133,6 +133,15 @@ void TConversionBatch::NextFile() {
     }
     const TBatchRow& row = Rows[size_t(Index)];
     const TConversionSettings settings = ReadSettings ? ReadSettings(row) : TConversionSettings();
+    if (!settings.Unusable.empty()) {
+        // The file fails with its reason, and the batch goes on with the next one.
+        Command = TFileCommand();
+        emit FileStarted(Index);
+        TEncoderRun run;
+        run.Refusal = settings.Unusable;
+        EndFile(run);
+        return;
+    }
     Command = BuildFileCommand(row, settings, ExeFolder + EncoderName, Reserved);
     TAppFunc().WriteLog("parameter: " + Command.Line);
     emit FileStarted(Index);

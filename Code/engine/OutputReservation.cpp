@@ -1,26 +1,89 @@
 #include "OutputReservation.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+const char* const HoldSuffix = ".vantorel-hold";
+
+// True when the hold at `holdPath` belongs to a live run (or to someone else, whose files we leave alone).
+bool HoldIsLive(const std::string& holdPath) {
+    const int fd = ::open(holdPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno != ENOENT;
+    bool live = true;
+    struct stat held {
+    }, named{};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // Nobody holds it: the run that made it has ended without giving it back. It goes, unless a run
+        // giving its hold back has removed it meanwhile and the name now carries another.
+        live = false;
+        if (::lstat(holdPath.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+            named.st_dev == held.st_dev)
+            ::unlink(holdPath.c_str());
+    }
+    ::close(fd);
+    return live;
+}
+
+} // namespace
+
+std::string HoldPathFor(const std::string& outputPath) {
+    const size_t slash = outputPath.rfind('/');
+    const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    return outputPath.substr(0, nameAt) + "." + outputPath.substr(nameAt) + HoldSuffix;
+}
+
+bool OutputNameTaken(const std::string& outputPath) {
+    struct stat info {};
+    if (::lstat(outputPath.c_str(), &info) == 0 || errno != ENOENT) return true;
+    // A name is taken by its base name, whatever the extension (a.rm takes a.mp3 too): so is a hold.
+    const size_t slash = outputPath.rfind('/');
+    const std::string folder = outputPath.substr(0, slash == std::string::npos ? 0 : slash + 1);
+    const TFileFunc files;
+    const std::string base = files.GetFileBaseName(outputPath);
+    const std::string prefix = "." + base + ".", suffix = HoldSuffix;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return false;
+    bool taken = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+            !name.ends_with(suffix))
+            continue;
+        const std::string held = name.substr(1, name.size() - 1 - suffix.size());
+        if (files.GetFileBaseName(held) == base && HoldIsLive(folder + name)) {
+            taken = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return taken;
+}
 
 TReservedFile ReserveUniqueFileName(TFileFunc& files, const std::string& path) {
     TReservedFile reserved;
     // Another copy of the program may take the name between the look and the making: then look again.
     for (int tries = 0; tries < 100; ++tries) {
-        reserved.Path = files.GetUniqueFileName(path);
+        reserved.Path = files.GetUniqueFileName(path, OutputNameTaken);
+        reserved.HoldPath = HoldPathFor(reserved.Path);
         const int fd =
-            ::open(reserved.Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            ::open(reserved.HoldPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return reserved; // the encoder will say why it cannot write there
         struct stat info {};
-        if (::fstat(fd, &info) == 0) {
-            reserved.Held = true;
-            reserved.Device = info.st_dev;
-            reserved.Inode = info.st_ino;
+        // Locked before anyone could call it stale; a run that removed it in that moment makes us look again.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &info) != 0 || info.st_nlink == 0) {
+            ::close(fd);
+            continue;
         }
-        ::close(fd);
+        reserved.Held = true;
+        reserved.HoldFd = fd;
         return reserved;
     }
     return reserved;
@@ -29,10 +92,8 @@ TReservedFile ReserveUniqueFileName(TFileFunc& files, const std::string& path) {
 void ReleaseReservedFile(TReservedFile& reserved) {
     if (!reserved.Held) return;
     reserved.Held = false;
-    struct stat info {};
-    if (::lstat(reserved.Path.c_str(), &info) != 0) return;
-    // Still our empty placeholder: the encoder failed or was stopped before it wrote anything there.
-    if (S_ISREG(info.st_mode) && info.st_dev == reserved.Device && info.st_ino == reserved.Inode &&
-        info.st_size == 0)
-        ::unlink(reserved.Path.c_str());
+    // Removed while still locked, so that no other run takes it for a stale one and removes a newer hold.
+    ::unlink(reserved.HoldPath.c_str());
+    ::close(reserved.HoldFd);
+    reserved.HoldFd = -1;
 }

@@ -1,23 +1,32 @@
 // Holding an output name while the encoder runs. The name is picked before the encoder starts, and the
 // encoder replaces whatever carries it; a second copy of the program converting a file of the same base
-// name into the same folder must not pick the same name meanwhile. An empty file made under the name holds
-// it, and goes again when the run has left it as it was.
+// name into the same folder must not pick the same name meanwhile. A hidden hold file beside the output
+// (".NAME.vantorel-hold"), locked for as long as this program holds the name, says so: nothing that looks
+// like an output is made before the encoder makes it. The lock goes with the program however it ends, so a
+// hold left by a killed run is stale and the next run that comes by clears it and takes the plain name.
 #pragma once
 
 #include "Unit_AppFunc.h"
 
 #include <string>
-#include <sys/types.h>
 
 struct TReservedFile {
     std::string Path;
-    bool Held = false; // false when no placeholder could be made (the folder may not take files)
-    dev_t Device = 0;
-    ino_t Inode = 0;
+    bool Held = false; // false when no hold could be made (the folder may not take files)
+    std::string HoldPath;
+    int HoldFd = -1;
 };
 
-// The first free name that GetUniqueFileName gives for `path`, held by an empty file made there.
+// The hidden file that holds an output name.
+std::string HoldPathFor(const std::string& outputPath);
+
+// True when something carries the name (a file, a folder, a link) or another run holds it; a stale hold
+// of ours found on the way is removed.
+bool OutputNameTaken(const std::string& outputPath);
+
+// The first free name that GetUniqueFileName gives for `path`, skipping names OutputNameTaken calls taken,
+// held until ReleaseReservedFile.
 TReservedFile ReserveUniqueFileName(TFileFunc& files, const std::string& path);
 
-// Removes the placeholder unless the encoder has put its output in its place.
+// Gives the name back (the encoder's output, if any, stays).
 void ReleaseReservedFile(TReservedFile& reserved);

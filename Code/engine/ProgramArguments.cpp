@@ -3,8 +3,10 @@
 #include "Unit_ConfigInfo.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -184,12 +186,22 @@ TFileCut CutForFile(const TProgramArguments& arguments, int64_t durationSeconds)
 std::string FullPathFromHere(const std::string& path, const std::string& currentFolder) {
     if (path.empty()) return path;
     std::filesystem::path full(path);
+    if (full.is_relative() && (currentFolder.empty() || currentFolder.front() != '/')) return std::string();
     if (full.is_relative()) full = std::filesystem::path(currentFolder) / full;
     std::string text = full.lexically_normal().string();
     // A path that named a folder keeps no trailing slash, as a file name never has one.
     while (text.size() > 1 && text.back() == '/')
         text.pop_back();
     return text;
+}
+
+std::string CurrentFolder() {
+    char* folder = ::getcwd(nullptr, 0);
+    if (!folder) return std::string();
+    std::string text = folder;
+    std::free(folder);
+    // A removed folder is named "(unreachable)/..." by the system.
+    return text.empty() || text.front() != '/' ? std::string() : text;
 }
 
 int QualityIndexOf(const std::string& name, const TStringList& profileNames) {

@@ -48,7 +48,13 @@ TFileCut CutForFile(const TProgramArguments& arguments, int64_t durationSeconds)
 
 // A file named on the command line as a full path: a relative one is taken from `currentFolder`; "." and
 // ".." steps and doubled slashes are folded away, so the list sees the same text the Add dialog would give.
+// Empty for a relative path when the current folder is unknown (not absolute): run elsewhere, as the
+// encoder is, such a name would name another file.
 std::string FullPathFromHere(const std::string& path, const std::string& currentFolder);
+
+// The current folder; empty when the system cannot name it (its path is longer than the system's limit,
+// or it has been removed).
+std::string CurrentFolder();
 
 // The place in the window's quality list (the five qualities, then the saved profiles in file order) that
 // --quality names: a quality's full name or its first word in any letter case ("superb"), or a profile's

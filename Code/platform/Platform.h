@@ -41,7 +41,8 @@ std::string ExecutablePath();
 bool IsExecutableFile(const std::string& path);
 
 // Starts argv[0] with the given working folder; standard input from stdinFd, standard output and error
-// into outputFd. No shell is involved. False (with errno kept) when the program cannot be started.
+// into outputFd. No shell is involved. The program is asked to end (SIGTERM) when this one ends, however
+// it ends. False (with errno kept) when the program cannot be started.
 bool SpawnProcess(const TStringList& argv, const std::string& workingFolder, int stdinFd, int outputFd,
                   pid_t& pid);
 
@@ -114,6 +115,11 @@ int WriteAll(int fd, const char* data, size_t size, long long at = -1);
 // Reads to the end, going on after an interrupted call, and appends what it read to bytes. 0 at the end,
 // else the error (EFBIG once bytes would hold more than maxBytes).
 int ReadAll(int fd, std::string& bytes, size_t maxBytes = std::string::npos);
+
+// Started with a standard stream closed, the first pipe or file opened would take its number (and the
+// report written there would land in it): each closed one is held open on /dev/null first. A closed
+// standard output is held for reading only, so that a report written to it fails as it would have.
+void HoldStandardStreams();
 
 // Whether the descriptor is a terminal, and how many columns it has (80 when it does not say).
 bool IsTerminal(int fd);

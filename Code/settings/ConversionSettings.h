@@ -9,4 +9,5 @@ struct TConversionSettings {
     // The selected item texts of the eight options; an empty text stands for no selection.
     std::string VideoBitrate, VideoSize, FrameRate, Aspect, AudioBitrate, Volume, AudioChannels, SampleRate;
     std::string OutputFolder; // as the user gave it; a missing final "/" is added
+    std::string Unusable;     // why the file cannot be converted with these settings; empty when it can
 };

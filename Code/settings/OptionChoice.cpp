@@ -37,6 +37,13 @@ TOptionChoice OptionChoiceFor(int outputType, int qualityIndex, const std::strin
     return choice;
 }
 
+std::string ProfileValueProblem(const std::string& profileValue) {
+    if (profileValue.empty()) return "it holds no choices";
+    if (SplitText(profileValue, '|').size() != size_t(OptionFieldCount))
+        return "it does not hold six choices";
+    return std::string();
+}
+
 std::string OptionItemText(const TOptionList& list, int index) {
     const TStringList items = OptionItems(list);
     return index >= 0 && size_t(index) < items.size() ? items[size_t(index)] : std::string();

@@ -23,5 +23,9 @@ TOptionChoice StartupOptionChoice();
 TOptionChoice OptionChoiceFor(int outputType, int qualityIndex, const std::string& profileValue);
 void ApplyQualityTo(TOptionChoice& choice, int outputType, int qualityIndex, const std::string& profileValue);
 
+// Why a saved profile's stored value cannot be applied as it stands: it holds nothing, or not six choices.
+// Empty when it can be (its fields may still fail as numbers).
+std::string ProfileValueProblem(const std::string& profileValue);
+
 // The text of item `index` of an option list; empty for no selection (an index outside the list).
 std::string OptionItemText(const TOptionList& list, int index);

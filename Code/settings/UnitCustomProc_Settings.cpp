@@ -1,6 +1,7 @@
 // TCustomProc: the option lists, quality presets and user profiles, and the open-file folder.
 #include "UnitCustomProc.h"
 
+#include "DataFolders.h"
 #include "IniFiles32.h"
 #include "OptionBoxes.h"
 #include "Unit_AppFunc.h"
@@ -141,7 +142,7 @@ void TCustomProc::SaveUserProfile() {
 
 std::string TCustomProc::ReadInitialFolder() {
     const TIniFile32 settings(CommonLib->ConfigFilePath(SettingsFile));
-    return settings.ReadString("USRInfo", "InitDir", QDir::homePath().toStdString() + "/");
+    return settings.ReadString("USRInfo", "InitDir", HomeFolder() + "/");
 }
 
 void TCustomProc::SaveInitialFolder(const std::string& dialogFileName) {

@@ -15,31 +15,31 @@ std::string ItemText(const QComboBox* combo, int index) {
 } // namespace
 
 std::string TCommonLib::VideoSizeArgument(const QComboBox* combo, int index) const {
-    return OptionArgument(" -s ", ItemText(combo, index), " -s 320x240");
+    return ::VideoSizeArgument(ItemText(combo, index));
 }
 
 std::string TCommonLib::VideoBitrateArgument(const QComboBox* combo, int index) const {
-    return OptionArgument(" -b ", ItemText(combo, index), " -b 512");
+    return ::VideoBitrateArgument(ItemText(combo, index));
 }
 
 std::string TCommonLib::FrameRateArgument(const QComboBox* combo, int index) const {
-    return OptionArgument(" -r ", ItemText(combo, index), " -r 25");
+    return ::FrameRateArgument(ItemText(combo, index));
 }
 
 std::string TCommonLib::AspectArgument(const QComboBox* combo, int index) const {
-    return OptionArgument(" -aspect ", ItemText(combo, index), " -aspect 4:3");
+    return ::AspectArgument(ItemText(combo, index));
 }
 
 std::string TCommonLib::AudioBitrateArgument(const QComboBox* combo, int index) const {
-    return OptionArgument(" -ab ", ItemText(combo, index), " -ab 64");
+    return ::AudioBitrateArgument(ItemText(combo, index));
 }
 
 std::string TCommonLib::SampleRateArgument(const QComboBox* combo, int index) const {
-    return OptionArgument(" -ar ", ItemText(combo, index), " -ar 44100");
+    return ::SampleRateArgument(ItemText(combo, index));
 }
 
 std::string TCommonLib::VolumeArgument(const QComboBox* combo, int index) const {
-    return OptionArgument(" -vol ", ItemText(combo, index), " ");
+    return ::VolumeArgument(ItemText(combo, index));
 }
 
 std::string TCommonLib::AudioChannelsArgument(const QComboBox* combo, int index) const {

@@ -106,6 +106,34 @@ std::string ChannelsArgument(const std::string& itemText) {
     return OptionArgument(" -ac ", itemText.substr(0, 1), " -ac 2");
 }
 
+std::string VideoSizeArgument(const std::string& itemText) {
+    return OptionArgument(" -s ", itemText, " -s 320x240");
+}
+
+std::string VideoBitrateArgument(const std::string& itemText) {
+    return OptionArgument(" -b ", itemText, " -b 512");
+}
+
+std::string FrameRateArgument(const std::string& itemText) {
+    return OptionArgument(" -r ", itemText, " -r 25");
+}
+
+std::string AspectArgument(const std::string& itemText) {
+    return OptionArgument(" -aspect ", itemText, " -aspect 4:3");
+}
+
+std::string AudioBitrateArgument(const std::string& itemText) {
+    return OptionArgument(" -ab ", itemText, " -ab 64");
+}
+
+std::string SampleRateArgument(const std::string& itemText) {
+    return OptionArgument(" -ar ", itemText, " -ar 44100");
+}
+
+std::string VolumeArgument(const std::string& itemText) {
+    return OptionArgument(" -vol ", itemText, " ");
+}
+
 std::string CodecArgumentFor(int outputType) {
     return " " + EntryOrEmpty(CodecArgumentList, outputType);
 }

@@ -70,6 +70,15 @@ int32_t NextProfileNumber(int32_t count, const TStringList& takenNames);
 std::string OptionArgument(const std::string& prefix, const std::string& itemText,
                            const std::string& fallback);
 std::string ChannelsArgument(const std::string& itemText);
+// Each option's fragment, with the fragment the encoder gets when nothing is selected: one copy for the
+// window's and the batch's command lines alike.
+std::string VideoSizeArgument(const std::string& itemText);
+std::string VideoBitrateArgument(const std::string& itemText);
+std::string FrameRateArgument(const std::string& itemText);
+std::string AspectArgument(const std::string& itemText);
+std::string AudioBitrateArgument(const std::string& itemText);
+std::string SampleRateArgument(const std::string& itemText);
+std::string VolumeArgument(const std::string& itemText);
 std::string CodecArgumentFor(int outputType);
 std::string FormatArgumentFor(int outputType);
 std::string OutputExtensionFor(int outputType);

@@ -23,12 +23,14 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +38,8 @@ constexpr int kUsageError = 2;
 constexpr int kFailed = 1;
 // How long an encoder asked to stop may take to tidy up before it is ended by force.
 constexpr int kForceEndMs = 10000;
+const std::string RelativeToUnknownFolder = "is a relative name, and the current folder cannot be named (too "
+                                            "long a path, or removed); give a full path";
 
 void PrintLine(std::FILE* stream, const std::string& line) {
     std::fputs((line + "\n").c_str(), stream);
@@ -91,6 +95,12 @@ TConsoleSettings ResolveSettings(const TProgramArguments& arguments, const std::
             // A profile the window could not apply either is refused before anything is converted.
             const std::string value = TIniFile32(ConfigPath(ProfileFile))
                                           .ReadString(settings.ProfileName, settings.ProfileName, "");
+            // Not applied at all, such a profile would leave whatever was chosen before it.
+            if (const std::string problem = ProfileValueProblem(value); !problem.empty()) {
+                settings.Error =
+                    "vantorel: the profile '" + settings.ProfileName + "' cannot be used: " + problem;
+                return settings;
+            }
             try {
                 TOptionChoice probe = StartupOptionChoice();
                 ApplyQualityTo(probe, settings.OutputType, settings.Quality, value);
@@ -103,6 +113,10 @@ TConsoleSettings ResolveSettings(const TProgramArguments& arguments, const std::
     }
     settings.OutputFolder = arguments.OutputFolder.empty() ? TFrmMainForm::DefaultOutputFolder().toStdString()
                                                            : FullPathFromHere(arguments.OutputFolder, here);
+    if (settings.OutputFolder.empty()) {
+        settings.Error = "vantorel: --output " + arguments.OutputFolder + " " + RelativeToUnknownFolder;
+        return settings;
+    }
     // Made now, as the window's batch makes it, so that a folder that cannot be made fails no file at all.
     std::error_code error;
     std::filesystem::create_directories(settings.OutputFolder, error);
@@ -113,21 +127,6 @@ TConsoleSettings ResolveSettings(const TProgramArguments& arguments, const std::
     return settings;
 }
 
-// Why a file named on the command line cannot be converted at all; empty when it can be tried.
-std::string RefusalOf(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? "no such file" : std::strerror(errno);
-    if (S_ISDIR(info.st_mode)) return "a folder, not a file";
-    // A pipe or a device would hold the probe (and the encoder) for ever.
-    if (!S_ISREG(info.st_mode)) return "not a regular file";
-    if (!HasAcceptedExtension(path)) {
-        const std::string extension = LowerExtension(path);
-        return "not a kind of file Vantorel converts (" + (extension.empty() ? "no extension" : extension) +
-               ")";
-    }
-    return std::string();
-}
-
 // The files as rows of the window's list would hold them: the whole file, or the part --from and --to ask
 // for, clamped to its length.
 void PrepareFiles(const TProgramArguments& arguments, const std::string& here, std::vector<TBatchRow>& rows,
@@ -136,9 +135,13 @@ void PrepareFiles(const TProgramArguments& arguments, const std::string& here, s
     std::set<std::string> seen;
     for (const std::string& given : arguments.Files) {
         const std::string path = FullPathFromHere(given, here);
+        if (path.empty()) {
+            refused.push_back({given, std::string(), TFileOutcome::Failed, RelativeToUnknownFolder, 0});
+            continue;
+        }
         // Named twice, converted once, as the list takes a file once.
         if (!seen.insert(path).second) continue;
-        std::string reason = RefusalOf(path);
+        std::string reason = FileRefusal(path);
         TFileCut cut;
         if (reason.empty()) {
             const int64_t milliseconds = probe.DurationMs(path);
@@ -161,14 +164,28 @@ void PrepareFiles(const TProgramArguments& arguments, const std::string& here, s
 TConversionSettings SettingsOf(const TConsoleSettings& chosen) {
     TOptionChoice choice = StartupOptionChoice();
     std::string value;
-    if (!chosen.ProfileName.empty())
-        value = TIniFile32(ConfigPath(ProfileFile)).ReadString(chosen.ProfileName, chosen.ProfileName, "");
+    TConversionSettings settings;
+    if (!chosen.ProfileName.empty()) {
+        TIniFile32 profiles(ConfigPath(ProfileFile));
+        TStringList names;
+        profiles.ReadSections(&names);
+        // Deleted or spoilt since the start: its files fail with the reason, rather than being converted
+        // with other settings than the ones asked for.
+        if (std::find(names.begin(), names.end(), chosen.ProfileName) == names.end()) {
+            settings.Unusable = "the profile '" + chosen.ProfileName + "' is no longer in the settings";
+            return settings;
+        }
+        value = profiles.ReadString(chosen.ProfileName, chosen.ProfileName, "");
+        if (const std::string problem = ProfileValueProblem(value); !problem.empty()) {
+            settings.Unusable = "the profile '" + chosen.ProfileName + "' cannot be used: " + problem;
+            return settings;
+        }
+    }
     try {
         ApplyQualityTo(choice, chosen.OutputType, chosen.Quality, value);
     } catch (const EConvertError&) {
         // Changed into something unusable since the start: the fields before the bad one stay applied.
     }
-    TConversionSettings settings;
     settings.OutputType = chosen.OutputType;
     settings.VideoSize = OptionItemText(VideoSizeList, choice.Fields[0]);
     settings.FrameRate = OptionItemText(FrameRateList, choice.Fields[1]);
@@ -180,6 +197,16 @@ TConversionSettings SettingsOf(const TConsoleSettings& chosen) {
     settings.Volume = OptionItemText(VolumeList, choice.Volume);
     settings.OutputFolder = chosen.OutputFolder;
     return settings;
+}
+
+// The audio of a .rm file is AC-3, which has no rate below 32000 Hz: a lower one asked for is written at
+// 32000 Hz, and said so rather than left for the user to find in the file.
+std::string SampleRateNote(const TConversionSettings& settings) {
+    int32_t rate = 0;
+    if (settings.OutputType != 0 || !TryStrToInt(settings.SampleRate, rate) || rate >= 32000 || rate <= 0)
+        return std::string();
+    return "vantorel: note: .rm files carry AC-3 audio, which has no rate below 32000 Hz: " +
+           settings.SampleRate + " Hz is written as 32000 Hz";
 }
 
 // Tells the terminal how the batch goes: the live line, a line per finished file, JSON when asked.
@@ -343,7 +370,7 @@ void ReportBatch(TConversionBatch& batch, TConsoleReporter& reporter, TConsoleSt
 }
 
 int Convert(const TProgramArguments& arguments) {
-    const std::string here = QDir::currentPath().toStdString();
+    const std::string here = CurrentFolder();
     const TConsoleSettings chosen = ResolveSettings(arguments, here);
     if (!chosen.Error.empty()) {
         PrintLine(stderr, chosen.Error);
@@ -365,6 +392,7 @@ int Convert(const TProgramArguments& arguments) {
         return reporter.Finish(interrupted);
     }
 
+    if (const std::string note = SampleRateNote(SettingsOf(chosen)); !note.empty()) PrintLine(stderr, note);
     TConversionBatch batch;
     SetUpBatch(batch, chosen);
     TConsoleStop stop(stopPipe, interrupted, batch);
@@ -373,9 +401,7 @@ int Convert(const TProgramArguments& arguments) {
     return QCoreApplication::exec();
 }
 
-} // namespace
-
-int RunWithoutWindow(int argc, char* argv[]) {
+int RunCommand(int argc, char* argv[]) {
     TConsoleApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vantorel"));
     const TProgramArguments arguments = ParseProgramArguments(TStringList(argv + 1, argv + argc));
@@ -398,4 +424,17 @@ int RunWithoutWindow(int argc, char* argv[]) {
         PrintLine(stderr, std::string("vantorel: ") + error.what());
         return kFailed;
     }
+}
+
+// A report that could not be written (a full disk, a closed output) is a failure, not a success.
+int WithReportKept(int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    PrintLine(stderr, "vantorel: the report could not be written to standard output");
+    return status == 0 ? kFailed : status;
+}
+
+} // namespace
+
+int RunWithoutWindow(int argc, char* argv[]) {
+    return WithReportKept(RunCommand(argc, argv));
 }

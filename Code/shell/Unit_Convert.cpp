@@ -313,7 +313,7 @@ void InformationBox(const QString& text) {
 } // namespace
 
 QString TFrmMainForm::DefaultOutputFolder() {
-    return QDir::homePath() + QStringLiteral("/vantorel");
+    return QString::fromStdString(HomeFolder()) + QStringLiteral("/vantorel");
 }
 
 void TFrmMainForm::FormCreate() {
@@ -357,7 +357,7 @@ void TFrmMainForm::FormShow() {
         QTimer::singleShot(0, this, [this] {
             const TStringList files = CommonLib->RemoveDuplicatePaths(StartupFiles);
             StartupFiles.clear();
-            CommonLib->AddSourceFiles(dxTreeSourceFileInfo, files);
+            CommonLib->AddStartupFiles(dxTreeSourceFileInfo, files);
         });
     }
 }

@@ -12,10 +12,44 @@
 
 #include <QDir>
 #include <QIcon>
+#include <QtGlobal>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// While the application object is made, the toolkit's own messages wait here: a display that cannot be
+// reached makes it end the program with a fatal message of its own (and a core), and one line of ours says
+// what is wrong instead. When a display is found, what waited is told after all.
+QtMessageHandler g_toolkitHandler = nullptr;
+std::vector<std::pair<QtMsgType, QString>> g_heldMessages;
+std::string g_noDisplayLine;
+
+void HoldToolkitMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtFatalMsg) {
+        g_heldMessages.emplace_back(type, message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", g_noDisplayLine.c_str());
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
+void TellHeldMessages() {
+    qInstallMessageHandler(g_toolkitHandler);
+    for (const auto& [type, message] : g_heldMessages)
+        qt_message_output(type, QMessageLogContext(), message);
+    g_heldMessages.clear();
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    Platform::HoldStandardStreams();
     // Decided before any application object exists: the batch without a window needs no display.
     const TStringList given(argv + 1, argv + argc);
     if (WantsNoWindow(given)) return RunWithoutWindow(argc, argv);
@@ -31,11 +65,15 @@ int main(int argc, char* argv[]) {
 
     // Only the video area needs a window of its own; its neighbours stay ordinary widgets.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    // Without a display, an option the toolkit does not know either is ours to name.
+    g_noDisplayLine =
+        early.UnknownOption ? early.Error : "vantorel: no display; use --convert to convert without one";
+    g_toolkitHandler = qInstallMessageHandler(HoldToolkitMessage);
     TVantorelApplication app(argc, argv);
-    // The toolkit has taken its own options out by now; what is left are ours.
-    TStringList words;
-    for (const QString& word : app.arguments().mid(1))
-        words.push_back(word.toStdString());
+    TellHeldMessages();
+    // The toolkit has taken its own options out of argv by now; what is left are ours, as the bytes they
+    // are (a file name need not be UTF-8, and a decoded one would name another file).
+    const TStringList words(argv + 1, argv + argc);
     const TProgramArguments arguments = ParseProgramArguments(words);
     if (!arguments.Error.empty()) {
         std::fprintf(stderr, "%s\n", arguments.Error.c_str());
@@ -44,9 +82,11 @@ int main(int argc, char* argv[]) {
     ApplyVantorelLook(app);
     QApplication::setWindowIcon(QIcon(SkinPicturePath(QStringLiteral("vantorel"))));
 
-    const std::string here = QDir::currentPath().toStdString();
-    for (const std::string& file : arguments.Files)
-        TFrmMainForm::StartupFiles.push_back(FullPathFromHere(file, here));
+    const std::string here = CurrentFolder();
+    for (const std::string& file : arguments.Files) {
+        const std::string full = FullPathFromHere(file, here);
+        TFrmMainForm::StartupFiles.push_back(full.empty() ? file : full);
+    }
     TFrmMainForm::StartupChecks = true;
     TFrmMainForm::StartupSplash = true;
     TFrmMainForm::KeepSourceList = true;

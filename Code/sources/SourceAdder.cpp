@@ -8,6 +8,7 @@
 #include <QEventLoop>
 
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -39,19 +40,23 @@ TSourceAdder::~TSourceAdder() {
     if (Worker.joinable()) Worker.join();
 }
 
-void TSourceAdder::Add(const TStringList& paths) {
+void TSourceAdder::Add(const TStringList& paths, bool collectFailures) {
     {
         std::lock_guard<std::mutex> guard(Lock);
         for (const std::string& path : paths) {
             // Files listed already are not probed at all; a repeat inside `paths` is caught on appending.
             if (Listed(path)) continue;
-            Jobs.push_back({Generation, path});
+            Jobs.push_back({Generation, path, collectFailures});
             ++Pending;
         }
         if (!Worker.joinable()) Worker = std::thread(&TSourceAdder::Work, this);
     }
     Wake.notify_one();
     if (Waiting == 0) WaitUntilDone();
+}
+
+TStringList TSourceAdder::TakeFailures() {
+    return std::exchange(Failures, TStringList());
 }
 
 bool TSourceAdder::WaitUntilDone() {
@@ -94,6 +99,7 @@ void TSourceAdder::Work() {
         Probed result;
         result.Generation = job.Generation;
         result.Path = std::move(job.Path);
+        result.Collect = job.Collect;
         result.Seconds = Lib.ProbeDuration(result.Path, probe);
         // Read before the row exists, so a file that vanished after its probe leaves no half-filled row.
         if (result.Seconds > 0) {
@@ -127,6 +133,10 @@ void TSourceAdder::Drain() {
         const std::string duration = Lib.SecondsToTimeText(result.Seconds);
         if (duration != "00:00:00" && result.SizeRead) {
             Append(result, duration);
+            continue;
+        }
+        if (result.Collect) {
+            Failures.push_back(result.Path);
             continue;
         }
         Lib.ShowMessageBox(FilesReadingError, 1);

@@ -32,7 +32,10 @@ class TSourceAdder : public QObject {
 
     // Queues the files behind those still being added and returns when all are in the list. A call made
     // while another one waits (files dropped during an addition) returns at once; the waiting call adds them.
-    void Add(const TStringList& paths);
+    // With collectFailures, a file that cannot be read as a video gets no box of its own: it is kept for
+    // TakeFailures, so that the caller names them all in one message.
+    void Add(const TStringList& paths, bool collectFailures = false);
+    TStringList TakeFailures();
     // True while files are probed or their rows have still to be appended.
     bool Busy() const { return Pending > 0; }
     // Lets the window work until no file is left to add; false when the program is ending instead.
@@ -50,10 +53,12 @@ class TSourceAdder : public QObject {
         int32_t Seconds = 0;
         bool SizeRead = false;
         int64_t Size = 0;
+        bool Collect = false;
     };
     struct Job {
         uint64_t Generation = 0;
         std::string Path;
+        bool Collect = false;
     };
 
     void Work();
@@ -71,6 +76,7 @@ class TSourceAdder : public QObject {
     // Moves on at every Cancel; results of an older generation are dropped, a probe under way gives up.
     std::atomic<uint64_t> Generation{0};
     std::deque<Probed> Ready;
+    TStringList Failures;
     bool Draining = false;
     int Waiting = 0;
 

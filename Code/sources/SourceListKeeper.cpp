@@ -7,8 +7,6 @@
 #include <QAbstractItemModel>
 #include <QSet>
 
-#include <sys/stat.h>
-
 namespace {
 
 // Often enough that a kill loses at most this much; seldom enough that adding thousands of files costs
@@ -44,11 +42,6 @@ TFileOutcome OutcomeOf(const QString& mark) {
     if (mark == QLatin1String("done")) return TFileOutcome::Done;
     if (mark == QLatin1String("failed")) return TFileOutcome::Failed;
     return TFileOutcome::Stopped;
-}
-
-bool IsRegularFile(const QString& path) {
-    struct stat info {};
-    return ::stat(path.toStdString().c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace
@@ -123,13 +116,14 @@ void TSourceListKeeper::OfferRecovery(const std::function<bool(const QString& qu
             continue;
         }
         if (!ListAlive) return;
-        const QStringList missing = RestoreRows(List, orphan.List);
+        QStringList refused;
+        const QStringList missing = RestoreRows(List, orphan.List, &refused);
         // The rows are in this instance's own file before the old one goes; where this instance cannot
         // keep a file, the old one stays to be offered again.
         SaveNow();
         if (Writer) TSourceListFolder::Discard(orphan);
-        if (!missing.isEmpty() && CommonLib)
-            CommonLib->ShowMessageBox(MissingFilesText(missing).toStdString(), 1);
+        if ((!missing.isEmpty() || !refused.isEmpty()) && CommonLib)
+            CommonLib->ShowMessageBox(LeftOutText(missing, refused).toStdString(), 1);
     }
 }
 
@@ -149,18 +143,26 @@ TSavedList TSourceListKeeper::SnapshotOf(const TSourceRows* list) {
     return saved;
 }
 
-QStringList TSourceListKeeper::RestoreRows(TSourceRows* list, const TSavedList& saved) {
+QStringList TSourceListKeeper::RestoreRows(TSourceRows* list, const TSavedList& saved, QStringList* refused) {
     QSet<QString> listed;
     for (int i = 0; i < list->RowCount(); ++i)
         listed.insert(list->CellText(i, TSourceRows::colFileName));
     QStringList missing;
-    for (const TSavedRow& row : saved.Rows) {
-        const QString& path = row.Cells[TSourceRows::colFileName];
-        if (listed.contains(path)) continue;
-        if (!IsRegularFile(path)) {
-            missing << path;
+    for (const TSavedRow& savedRow : saved.Rows) {
+        const TRestoredRow checked = CheckRestoredRow(savedRow);
+        if (checked.Vanished) {
+            missing << savedRow.Cells[TSourceRows::colFileName];
             continue;
         }
+        if (!checked.Row) {
+            if (refused)
+                *refused << savedRow.Cells[TSourceRows::colFileName] + QStringLiteral(" (") + checked.Reason +
+                                QLatin1Char(')');
+            continue;
+        }
+        const TSavedRow& row = *checked.Row;
+        const QString& path = row.Cells[TSourceRows::colFileName];
+        if (listed.contains(path)) continue;
         TSourceRow values;
         values.Cells = row.Cells;
         values.Marked = !row.Mark.isEmpty();
@@ -175,16 +177,34 @@ QStringList TSourceListKeeper::RestoreRows(TSourceRows* list, const TSavedList& 
 }
 
 QString TSourceListKeeper::RestoreQuestion(const TSavedList& saved) {
-    return QStringLiteral("Restore the list from last time? %1 files, %2 not converted yet.")
-        .arg(saved.Rows.size())
+    const size_t rows = saved.Rows.size();
+    return QStringLiteral("Restore the list from last time? %1 %2, %3 not converted yet.")
+        .arg(rows)
+        .arg(rows == 1 ? QStringLiteral("file") : QStringLiteral("files"))
         .arg(RowsNotConverted(saved));
 }
 
-QString TSourceListKeeper::MissingFilesText(const QStringList& paths) {
-    QString text = QStringLiteral("These files no longer exist and were left out of the list:");
-    for (qsizetype i = 0; i < paths.size() && i < kNamedMissing; ++i)
-        text += QLatin1Char('\n') + paths[i];
-    if (paths.size() > kNamedMissing)
-        text += QStringLiteral("\n... and %1 more.").arg(paths.size() - kNamedMissing);
+namespace {
+
+QString NamedFiles(QString text, const QStringList& lines) {
+    for (qsizetype i = 0; i < lines.size() && i < kNamedMissing; ++i)
+        text += QLatin1Char('\n') + lines[i];
+    if (lines.size() > kNamedMissing)
+        text += QStringLiteral("\n... and %1 more.").arg(lines.size() - kNamedMissing);
     return text;
+}
+
+} // namespace
+
+QString TSourceListKeeper::MissingFilesText(const QStringList& paths) {
+    return NamedFiles(QStringLiteral("These files no longer exist and were left out of the list:"), paths);
+}
+
+QString TSourceListKeeper::LeftOutText(const QStringList& missing, const QStringList& refused) {
+    QStringList parts;
+    if (!missing.isEmpty()) parts << MissingFilesText(missing);
+    if (!refused.isEmpty())
+        parts << NamedFiles(QStringLiteral("These files cannot be converted and were left out of the list:"),
+                            refused);
+    return parts.join(QStringLiteral("\n\n"));
 }

@@ -42,9 +42,13 @@ class TSourceListKeeper : public QObject {
     static TSavedList SnapshotOf(const TSourceRows* list);
     // Appends the saved rows whose files still exist and are not listed yet; returns the paths left out
     // because their files have gone.
-    static QStringList RestoreRows(TSourceRows* list, const TSavedList& saved);
+    // Rows that can never be converted are left out too, each named in `refused` with its reason.
+    static QStringList RestoreRows(TSourceRows* list, const TSavedList& saved,
+                                   QStringList* refused = nullptr);
     static QString RestoreQuestion(const TSavedList& saved);
     static QString MissingFilesText(const QStringList& paths);
+    // The one message about the rows left out: those whose files have gone, then those refused.
+    static QString LeftOutText(const QStringList& missing, const QStringList& refused);
 
   private:
     void Changed();

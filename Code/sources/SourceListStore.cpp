@@ -1,5 +1,6 @@
 #include "SourceListStore.h"
 
+#include "AcceptedFiles.h"
 #include "Platform.h"
 
 #include <QJsonArray>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -69,6 +71,16 @@ bool WriteAll(int fd, const QByteArray& bytes) {
     const int error = Platform::WriteAll(fd, bytes.constData(), size_t(bytes.size()));
     if (error) errno = error;
     return error == 0;
+}
+
+// The record of the unusable lists already logged.
+const char* const IgnoredListsFile = "sources-ignored.txt";
+
+std::string IgnoredKey(const std::string& stem, const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return stem;
+    return stem + " " + std::to_string(info.st_size) + " " +
+           std::to_string(int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec);
 }
 
 bool Exists(const std::string& path) {
@@ -159,6 +171,55 @@ TSavedListRead ReadSourceListFile(const std::string& path) {
     return ParseSourceList(QByteArray::fromStdString(bytes));
 }
 
+TRestoredRow CheckRestoredRow(const TSavedRow& saved) {
+    TRestoredRow result;
+    const QString& name = saved.Cells[1];
+    if (name.contains(QChar(0))) {
+        result.Reason = QStringLiteral("not a usable file name");
+        return result;
+    }
+    std::string path = std::filesystem::path(name.toStdString()).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (path.empty() || path.front() != '/') {
+        result.Reason = QStringLiteral("not a full path");
+        return result;
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            result.Vanished = true;
+        else
+            result.Reason = QString::fromStdString(ErrorText(errno));
+        return result;
+    }
+    if (S_ISDIR(info.st_mode))
+        result.Reason = QStringLiteral("a folder, not a file");
+    else if (!S_ISREG(info.st_mode))
+        result.Reason = QStringLiteral("not a regular file");
+    else if (!HasAcceptedExtension(path))
+        result.Reason = QStringLiteral("not a kind of file Vantorel converts");
+    else if (::access(path.c_str(), R_OK) != 0)
+        result.Reason =
+            errno == EACCES ? QStringLiteral("permission denied") : QString::fromStdString(ErrorText(errno));
+    if (!result.Reason.isEmpty()) return result;
+
+    TSavedRow row = saved;
+    row.Cells[0] = QStringLiteral("True");
+    row.Cells[1] = QString::fromStdString(path);
+    const auto seconds = [&](int cell) {
+        return int64_t(TimeTextToSeconds(row.Cells[size_t(cell)].toStdString()));
+    };
+    const int64_t duration = seconds(3);
+    int64_t start = seconds(4), end = seconds(5);
+    if (start > end || end > duration) start = 0, end = duration;
+    row.Cells[4] = QString::fromStdString(SecondsToTimeText(start));
+    row.Cells[5] = QString::fromStdString(SecondsToTimeText(end));
+    row.Cells[6] = QString::fromStdString(SecondsToTimeText(end - start));
+    result.Row = std::move(row);
+    return result;
+}
+
 int RowsNotConverted(const TSavedList& list) {
     return int(std::count_if(list.Rows.begin(), list.Rows.end(),
                              [](const TSavedRow& row) { return row.Mark != QLatin1String("done"); }));
@@ -166,7 +227,10 @@ int RowsNotConverted(const TSavedList& list) {
 
 std::string WriteFileAtomically(const std::string& path, const QByteArray& bytes) {
     const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Made fresh and for this write alone: whatever was left under the name (a link planted there, a hard
+    // one included) goes, and is never written through.
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return "cannot create " + temporary + ": " + ErrorText(errno);
     std::string failure;
     if (!WriteAll(fd, bytes) || ::fsync(fd) != 0)
@@ -252,6 +316,22 @@ std::vector<TOrphanList> TSourceListFolder::ClaimOrphans() {
         ::closedir(dir);
     }
 
+    // The unusable lists already told of, each by its name, size and time, so that a start does not tell
+    // of them again; a list that changes is told of anew.
+    const std::string notedPath = Folder + IgnoredListsFile;
+    std::set<std::string> noted, ignored;
+    {
+        std::string bytes;
+        const int fd = ::open(notedPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+        if (fd >= 0) {
+            struct stat info {};
+            if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) Platform::ReadAll(fd, bytes, 1024 * 1024);
+            ::close(fd);
+        }
+        for (const std::string& line : SplitText(bytes, '\n'))
+            if (!line.empty()) noted.insert(line);
+    }
+
     std::vector<TOrphanList> orphans;
     for (const std::string& stem : stems) {
         const std::string path = Folder + stem + ".json";
@@ -271,7 +351,11 @@ std::vector<TOrphanList> TSourceListFolder::ClaimOrphans() {
         }
         TSavedListRead read = ReadSourceListFile(path);
         if (!read.List) {
-            Log("Saved source list ignored (" + read.Problem + ") ->" + path);
+            // Left as it is (a later version may read it), without a lock of ours beside it, and told once.
+            lock->Release(true);
+            const std::string key = IgnoredKey(stem, path);
+            if (!noted.count(key)) Log("Saved source list ignored (" + read.Problem + ") ->" + path);
+            ignored.insert(key);
             continue;
         }
         if (read.List->Closed || read.List->Rows.empty()) {
@@ -285,6 +369,15 @@ std::vector<TOrphanList> TSourceListFolder::ClaimOrphans() {
                            int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, std::move(lock)};
         Claimed.push_back(stem);
         orphans.push_back(std::move(orphan));
+    }
+    if (ignored != noted) {
+        std::string bytes;
+        for (const std::string& key : ignored)
+            bytes += key + "\n";
+        if (ignored.empty())
+            ::unlink(notedPath.c_str());
+        else
+            WriteFileAtomically(notedPath, QByteArray::fromStdString(bytes));
     }
     std::stable_sort(orphans.begin(), orphans.end(),
                      [](const TOrphanList& a, const TOrphanList& b) { return a.SavedAtNs > b.SavedAtNs; });

@@ -44,6 +44,17 @@ TSavedListRead ParseSourceList(const QByteArray& bytes);
 // crash.
 TSavedListRead ReadSourceListFile(const std::string& path);
 
+// A saved row taken back as Add Files takes a file: a full path to a readable regular file of a kind we
+// convert, named in its plain form (".." and doubled slashes folded away), checked for conversion, with a
+// cut that lies within the file (else the whole file). A row whose file has gone is Vanished; one that can
+// never be converted gets a Reason.
+struct TRestoredRow {
+    std::optional<TSavedRow> Row;
+    bool Vanished = false;
+    QString Reason;
+};
+TRestoredRow CheckRestoredRow(const TSavedRow& saved);
+
 // The rows not converted yet: every row without the "done" mark.
 int RowsNotConverted(const TSavedList& list);
 

@@ -59,6 +59,29 @@ void TCommonLib::AddSourceFiles(TSourceRows* list, const TStringList& paths) {
     TSourceAdder::Of(list, *this)->Add(accepted);
 }
 
+void TCommonLib::AddStartupFiles(TSourceRows* list, const TStringList& paths) {
+    TStringList accepted, left;
+    for (const std::string& path : paths) {
+        // A relative name is left when the current folder could not be named: it would name another file.
+        const std::string reason = path.empty() || path.front() != '/'
+                                       ? "a relative name, and the current folder cannot be named"
+                                       : FileRefusal(path);
+        if (reason.empty())
+            accepted.push_back(path);
+        else
+            left.push_back(path + " (" + reason + ")");
+    }
+    TSourceAdder* adder = TSourceAdder::Of(list, *this);
+    adder->Add(accepted, true);
+    for (const std::string& path : adder->TakeFailures())
+        left.push_back(path + " (cannot be read as a video, or lasts less than a second)");
+    if (left.empty()) return;
+    std::string text = "These files were not added to the list:";
+    for (const std::string& line : left)
+        text += "\n" + line;
+    ShowMessageBox(text, 1);
+}
+
 bool TCommonLib::WaitForSourceFiles(TSourceRows* list) {
     TSourceAdder* adder = TSourceAdder::Find(list);
     return !adder || adder->WaitUntilDone();

@@ -62,10 +62,20 @@ TDataFolders DataFoldersFor(const std::string& appDir) {
 }
 
 std::string ProcessEnvironment(const std::string& name) {
-    if (const char* value = std::getenv(name.c_str())) return value;
+    const char* value = std::getenv(name.c_str());
+    if (value && (*value || name != "HOME")) return value;
     if (name == "HOME")
         if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) return user->pw_dir;
     return std::string();
+}
+
+std::string HomeFolder() {
+    std::string home = ProcessEnvironment("HOME");
+    if (home.empty() || home.front() != '/')
+        if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) home = user->pw_dir;
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    return home == "/" ? std::string() : home;
 }
 
 bool FolderIsWritable(const std::string& folder) {

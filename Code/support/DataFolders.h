@@ -28,8 +28,12 @@ TDataFolders DecideDataFolders(const std::string& appDir, bool appDirWritable,
 // decision for each folder).
 TDataFolders DataFoldersFor(const std::string& appDir);
 
-// The process's environment, with the home folder from the user database when HOME is unset.
+// The process's environment, with the home folder from the user database when HOME is unset or empty.
 std::string ProcessEnvironment(const std::string& name);
+
+// The user's home folder, without a slash at its end: HOME when it is an absolute path, otherwise the
+// user database's (a service or cron may start the program without HOME).
+std::string HomeFolder();
 
 // Whether the current user may write into the folder. A folder that does not exist counts as writable:
 // it is no installed copy, and writing there fails as it always has.

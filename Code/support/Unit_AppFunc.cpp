@@ -79,7 +79,14 @@ void TAppFunc::WriteLog(const std::string& message) const {
     const std::string line = "Osmerin Soft " + LogTimestamp() + "|" + EscapeLineBreaks(message) + "\r\n";
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) ThrowFileError("Cannot open file", path, errno);
+    struct stat before {};
+    const bool sized = ::fstat(fd, &before) == 0;
     if (const int error = Platform::WriteAll(fd, line.data(), line.size())) {
+        // A line is written whole or not at all: the part a full disk took goes again, so that the next
+        // entry does not continue it.
+        struct stat after {};
+        if (sized && ::fstat(fd, &after) == 0 && after.st_size > before.st_size) [[maybe_unused]]
+            const int ignored = ::ftruncate(fd, before.st_size);
         ::close(fd);
         ThrowFileError("Cannot write file", path, error);
     }
@@ -126,7 +133,8 @@ std::string TFileFunc::GetFileDir(const std::string& path) const {
     return FolderOfFileName(path);
 }
 
-std::string TFileFunc::GetUniqueFileName(const std::string& path) {
+std::string TFileFunc::GetUniqueFileName(const std::string& path,
+                                         const std::function<bool(const std::string&)>& alsoTaken) {
     FirstBaseName = GetFileBaseName(path);
     const std::string folder = GetFileDir(path);
     const std::string name = FileNamePart(path);
@@ -141,6 +149,7 @@ std::string TFileFunc::GetUniqueFileName(const std::string& path) {
                 taken = true;
                 break;
             }
+        if (!taken && alsoTaken) taken = alsoTaken(folder + candidate + extension);
         if (!taken) return folder + candidate + extension;
         if (candidate == FirstBaseName) {
             candidate += "_1";

@@ -3,6 +3,7 @@
 
 #include "TextOps.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,7 +37,9 @@ class TFileFunc {
     TStringList ListFiles(const std::string& folder, const std::string& extensionFilter) const;
     std::string GetFileBaseName(const std::string& path) const;
     std::string GetFileDir(const std::string& path) const;
-    std::string GetUniqueFileName(const std::string& path);
+    // `alsoTaken`, when given, may call a free-looking name taken (a folder, a name another run holds).
+    std::string GetUniqueFileName(const std::string& path,
+                                  const std::function<bool(const std::string&)>& alsoTaken = nullptr);
 
     std::string FirstBaseName;
 };

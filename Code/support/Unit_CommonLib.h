@@ -114,6 +114,9 @@ class TCommonLib {
     // Appends a row for every path that is new, has an accepted extension and lasts at least a second.
     // The files are probed on a thread of their own; the window keeps working until the rows are in.
     void AddSourceFiles(class TSourceRows* list, const TStringList& paths);
+    // The files given on the command line ("Open With"): those that cannot be added are named, each with
+    // its reason, in one message rather than a box each.
+    void AddStartupFiles(class TSourceRows* list, const TStringList& paths);
     // Lets the window work until the files being added are in the list; false when the program is ending.
     bool WaitForSourceFiles(class TSourceRows* list);
     // Whole seconds of the file's duration; 0 when it cannot be read.

@@ -3,6 +3,7 @@
 #include "Unit_CommonLib.h"
 
 #include "ComboFit.h"
+#include "DataFolders.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,7 +35,8 @@ std::string Normalized(const std::string& path) {
 
 TBrowseForFolderFunc& BrowseForFolderFunc() {
     static TBrowseForFolderFunc browse = [](const std::string& prompt) -> std::optional<std::string> {
-        QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(prompt), QDir::homePath());
+        QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(prompt),
+                           QString::fromStdString(HomeFolder() + "/"));
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
         FitFileDialogColumns(dialog);

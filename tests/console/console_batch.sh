@@ -2,7 +2,8 @@
 # `vantorel --convert` as a user runs it from a terminal or a script, with no display at all: one case per
 # run, each in a private copy of the application folder with its own home, clips and output folder.
 # Usage: console_batch.sh <application folder> <case>
-#   cases: options, profile, broken, interrupt, sigterm, stubborn, json, tworuns
+#   cases: options, profile, broken, interrupt, sigterm, stubborn, json, tworuns, killed, streams, nodisplay,
+#          deep, refusals
 set -euo pipefail
 appSource=$1
 case=$2
@@ -50,6 +51,18 @@ run() { # expected-status expected-stderr-line args...
     grep -qxF -- "$line" "$work/stderr" || fail "vantorel $* did not say '$line' but: $(cat "$work/stderr")"
 }
 outputs() { find "$work/out" -type f | sort; }
+# As run(), but as the unprivileged user nobody, with a home of its own: root passes every permission check.
+asNobody() { # expected-status expected-stderr-line args...
+    local status=$1 line=$2
+    shift 2
+    chmod 755 "$work" "$work/clips"
+    mkdir -p "$work/nobody" && chown 65534:65534 "$work/nobody"
+    local got=0
+    (cd "$work/clips" && setpriv --reuid=65534 --regid=65534 --clear-groups env -i HOME="$work/nobody" \
+        PATH=/usr/bin:/bin "$vantorel" "$@") 2>"$work/stderr" || got=$?
+    [ "$got" -eq "$status" ] || fail "as nobody, vantorel $* exited $got, not $status: $(cat "$work/stderr")"
+    grep -qxF -- "$line" "$work/stderr" || fail "as nobody, vantorel $* did not say '$line' but: $(cat "$work/stderr")"
+}
 
 case $case in
 options)
@@ -82,15 +95,9 @@ options)
     # An output folder the user may not write to is refused before anything starts (root may write
     # anywhere: the case runs as nobody).
     if [ "$(id -u)" -eq 0 ]; then
-        chmod 755 "$work" "$work/clips"
         mkdir -m 555 "$work/locked"
-        mkdir "$work/nobody" && chown 65534:65534 "$work/nobody"
-        got=0
-        (cd "$work/clips" && setpriv --reuid=65534 --regid=65534 --clear-groups env -i HOME="$work/nobody" \
-            PATH=/usr/bin:/bin "$vantorel" --convert --output "$work/locked" a.mp4) 2>"$work/stderr" || got=$?
-        [ "$got" -eq 2 ] || fail "an unwritable --output exited $got: $(cat "$work/stderr")"
-        grep -qxF "vantorel: --output is a folder you may not write to: $work/locked" "$work/stderr" ||
-            fail "an unwritable --output said: $(cat "$work/stderr")"
+        asNobody 2 "vantorel: --output is a folder you may not write to: $work/locked" \
+            --convert --output "$work/locked" a.mp4
     fi
 
     # Good: a relative output folder made on the way, MP3 at "Superb Quality", cut to its first two seconds.
@@ -210,6 +217,103 @@ tworuns)
     wait "$second" || fail "the second run failed: $(cat "$work/y.err")"
     [ "$(outputs | tr '\n' ' ')" = "$work/out/same.rm $work/out/same_1.rm " ] || fail "outputs: $(outputs)"
     for out in $(outputs); do near "$(duration "$out")" 4 || fail "$out lasts $(duration "$out") s"; done
+    ;;
+killed)
+    # The program killed without a chance to tidy up: its encoder does not go on alone, and nothing keeps
+    # the next run from the output's plain name.
+    longclip long.mp4
+    setsid "$vantorel" --convert --output "$work/out" "$work/clips/long.mp4" >"$work/stdout" 2>"$work/stderr" &
+    app=$!
+    started+=("$app")
+    encoder=""
+    findEncoder() { encoder=$(pgrep -P "$app" -x evc) && [ -n "$encoder" ]; }
+    waitFor 300 findEncoder || fail "no encoder started: $(cat "$work/stderr")"
+    started+=("$encoder")
+    sleep 1
+    kill -KILL "$app"
+    wait "$app" || true
+    waitFor 600 bash -c "! kill -0 $encoder 2>/dev/null" || fail "the encoder $encoder outlived its program"
+    [ -z "$(find "$work/out" -name 'long*')" ] || fail "a killed run left an output name: $(find "$work/out")"
+    mkdir "$work/clips/again"
+    clip again/long.mp4 2
+    run 0 "vantorel: 1 converted, 0 failed" --convert --output "$work/out" again/long.mp4
+    [ "$(find "$work/out" -mindepth 1 | sort | tr '\n' ' ')" = "$work/out/long.rm " ] ||
+        fail "the next run did not take the plain name alone: $(find "$work/out")"
+    ;;
+streams)
+    # Standard streams closed: every file is converted, and the report of one is no stop request.
+    clip a.mp4 1
+    clip b.mp4 1
+    clip c.mp4 1
+    status=0
+    (cd "$work/clips" && "$vantorel" --convert --output "$work/out" a.mp4 b.mp4 c.mp4 <&- >&- 2>&-) || status=$?
+    [ "$status" -eq 0 ] || fail "with its streams closed it exited $status"
+    [ "$(outputs | wc -l)" -eq 3 ] || fail "not three outputs: $(outputs)"
+    # A report that cannot be written is a failure.
+    status=0
+    "$vantorel" --version >&- 2>/dev/null || status=$?
+    [ "$status" -eq 1 ] || fail "--version into a closed output exited $status"
+    status=0
+    "$vantorel" --version >/dev/full 2>"$work/stderr" || status=$?
+    [ "$status" -eq 1 ] || fail "--version into a full disk exited $status"
+    grep -qxF "vantorel: the report could not be written to standard output" "$work/stderr" ||
+        fail "no line about the lost report: $(cat "$work/stderr")"
+    status=0
+    (cd "$work/clips" && "$vantorel" --convert --json --output "$work/out/json" a.mp4 >/dev/full 2>/dev/null) ||
+        status=$?
+    [ "$status" -eq 1 ] || fail "--json into a full disk exited $status"
+    ;;
+nodisplay)
+    # Without a display: one line saying what is wrong, exit 2, no core.
+    clip a.mp4 1
+    unset QT_QPA_PLATFORM XDG_SESSION_TYPE
+    run 2 "vantorel: no display; use --convert to convert without one" a.mp4
+    run 2 "vantorel: unknown option '--conver' (see vantorel --help)" --conver a.mp4
+    [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "more than one line: $(cat "$work/stderr")"
+    ;;
+deep)
+    # A current folder deeper than the system's path limit, or one that has been removed: a relative name is
+    # never handed on as it is (the encoder runs elsewhere and would find another file there, like the one
+    # put beside it here).
+    clip a.mp4 1
+    cp "$work/clips/a.mp4" "$work/app/a.mp4"
+    part=$(printf 'd%.0s' $(seq 200))
+    (cd "$work/clips" && for _ in $(seq 22); do mkdir "$part" && cd "$part"; done && cp "$work/clips/a.mp4" . &&
+        status=0 && { "$vantorel" --convert --output "$work/out" a.mp4 2>"$work/stderr" || status=$?; } &&
+        echo "$status" >"$work/status")
+    [ "$(cat "$work/status")" -eq 1 ] || fail "deep: exited $(cat "$work/status"): $(cat "$work/stderr")"
+    grep -q "/$part/a.mp4: failed: its full path is longer than the system's limit\$" "$work/stderr" ||
+        fail "deep: no refusal: $(cat "$work/stderr")"
+    mkdir "$work/clips/gone"
+    (cd "$work/clips/gone" && rmdir "$work/clips/gone" && status=0 &&
+        { "$vantorel" --convert --output "$work/out" a.mp4 2>"$work/stderr" || status=$?; } &&
+        echo "$status" >"$work/status")
+    [ "$(cat "$work/status")" -eq 1 ] || fail "removed: exited $(cat "$work/status"): $(cat "$work/stderr")"
+    grep -qxF "vantorel: a.mp4: failed: is a relative name, and the current folder cannot be named (too long a path, or removed); give a full path" \
+        "$work/stderr" || fail "removed: no refusal: $(cat "$work/stderr")"
+    [ -z "$(outputs)" ] || fail "something was converted: $(outputs)"
+    ;;
+refusals)
+    clip a.mp4 1
+    clip b.mp4 1
+    # A folder named like the output moves the output on, as a file of that name does.
+    mkdir -p "$work/out/a.rm"
+    run 0 "vantorel: 1 converted, 0 failed" --convert --output "$work/out" a.mp4
+    [ -f "$work/out/a_1.rm" ] || fail "no a_1.rm beside the folder a.rm: $(find "$work/out")"
+    # A rate the .rm file's audio cannot hold is said, not left silent.
+    run 0 "vantorel: note: .rm files carry AC-3 audio, which has no rate below 32000 Hz: 22050 Hz is written as 32000 Hz" \
+        --convert --quality low --output "$work/out/low" b.mp4
+    [ "$(ffprobe -v error -select_streams a -show_entries stream=sample_rate -of csv=p=0 "$work/out/low/b.rm")" = 32000 ] ||
+        fail "Low Quality's .rm is not at 32000 Hz"
+    # A profile that does not hold six choices is refused, not read as whatever was chosen before.
+    printf '\r\n[Short]\r\nShort=0|1|0\r\n' >"$work/app/Config/UserProfileInfo.ini"
+    run 2 "vantorel: the profile 'Short' cannot be used: it does not hold six choices" \
+        --convert --quality Short --output "$work/out" b.mp4
+    # A file the user may not read is told as such (root reads anything: the case runs as nobody).
+    if [ "$(id -u)" -eq 0 ]; then
+        chmod 000 "$work/clips/b.mp4"
+        asNobody 1 "vantorel: $work/clips/b.mp4: failed: permission denied" --convert --output "$work/nobody/out" b.mp4
+    fi
     ;;
 *) fail "no case $case" ;;
 esac

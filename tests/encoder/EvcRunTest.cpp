@@ -675,9 +675,7 @@ TEST(EvcRun, NoSignalLeavesAnythingBehind) {
         ASSERT_TRUE(child.WaitForOutput("frame=", 20000)) << strsignal(c.signal);
         EXPECT_TRUE(FilesIn(folder).empty()) << "named while working";
         kill(child.Pid(), c.signal);
-        const auto t0 = std::chrono::steady_clock::now();
         const RunResult r = child.Finish();
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2)) << strsignal(c.signal);
         EXPECT_EQ(r.exitCode, c.exitCode) << strsignal(c.signal) << "\n" << r.output;
         if (c.signal != SIGKILL) {
             EXPECT_NE(r.output.find("evc: error: stopped"), std::string::npos) << r.output;

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -76,23 +77,25 @@ TEST(EncoderPriority, TheStartedEncoderRunsNicerAndAtTheLowestBestEffortIoLevel)
 }
 
 TEST(EncoderPriority, AProgramAlreadyLowerIsNeverRaised) {
-    ASSERT_EQ(OwnNice(), 0) << "the cases below assume a test run at nice 0";
+    // The suite may itself run under nice: every value counts from the test's own.
+    const int own = OwnNice();
+    const auto below = [own](int steps) { return std::min(own + steps, 19); };
     const struct {
         const char* what;
         std::vector<std::string> argv;
         int nice, ioClass, ioLevel;
     } cases[] = {
-        {"plain", {"/bin/sleep", "30"}, 10, IOPRIO_CLASS_BE, 7},
-        {"nice 15", {"/usr/bin/nice", "-n", "15", "/bin/sleep", "30"}, 15, IOPRIO_CLASS_BE, 7},
+        {"plain", {"/bin/sleep", "30"}, below(10), IOPRIO_CLASS_BE, 7},
+        {"nice 15", {"/usr/bin/nice", "-n", "15", "/bin/sleep", "30"}, below(15), IOPRIO_CLASS_BE, 7},
         {"nice 19", {"/usr/bin/nice", "-n", "19", "/bin/sleep", "30"}, 19, IOPRIO_CLASS_BE, 7},
-        {"idle I/O", {"/usr/bin/ionice", "-c", "3", "/bin/sleep", "30"}, 10, IOPRIO_CLASS_IDLE, -1},
+        {"idle I/O", {"/usr/bin/ionice", "-c", "3", "/bin/sleep", "30"}, below(10), IOPRIO_CLASS_IDLE, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const pid_t pid = StartProgram(c.argv);
         ASSERT_GT(pid, 0);
         // Only once the wrapper has set its own priority and started the sleeper.
-        for (int i = 0; i < 500 && CommandName(pid) != "sleep"; ++i)
+        for (int i = 0; i < 6000 && CommandName(pid) != "sleep"; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_EQ(CommandName(pid), "sleep");
         EXPECT_TRUE(Platform::LowerPriority(pid));

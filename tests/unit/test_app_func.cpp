@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -117,6 +120,33 @@ TEST_F(LogTest, ALogThatCannotBeWrittenThrowsAFileErrorNamingIt) {
             EXPECT_NE(std::string(e.what()).find(appDir + "log.txt"), std::string::npos) << e.what();
         }
     }
+}
+
+// A disk that fills up in the middle of an entry: the entry fails whole, and the next one starts a line of
+// its own. A file size limit stands in for the full disk (the write stops part way, as there).
+TEST_F(LogTest, AnEntryThatDoesNotFitLeavesNoHalfLine) {
+    app.WriteLog("first");
+    const std::string before = Log();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{rlim_t(before.size() + 20), rlim_t(before.size() + 20)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            app.WriteLog(std::string(200, 'x'));
+        } catch (const EFileError&) {
+            ::_exit(0);
+        }
+        ::_exit(1);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed entry was not told";
+    EXPECT_EQ(Log(), before) << "a part of the entry stayed";
+    app.WriteLog("next");
+    const Strings lines = CrLfLines(Log());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(EndsWith(lines[1], "|next")) << lines[1];
 }
 
 TEST(AppDirTest, IsTheExecutablesFolderWhateverTheWorkingFolder) {

@@ -10,19 +10,30 @@ TEST(BatchOutcome, EachWayARunEndsGivesItsMarkAndReason) {
         TFileOutcome outcome;
         std::string text;
     } cases[] = {
-        {{false, true, false, "", ""}, TFileOutcome::Done, "Converted."},
+        {{false, true, false, "", "", ""}, TFileOutcome::Done, "Converted."},
         // A file that ended cleanly just as Stop came is converted all the same.
-        {{false, true, true, "", ""}, TFileOutcome::Done, "Converted."},
-        {{false, true, true, "exit status 143", "terminated"}, TFileOutcome::Stopped, "Stopped."},
-        {{false, false, true, "", ""}, TFileOutcome::Stopped, "Stopped."},
-        {{false, true, false, "exit status 1", said},
+        {{false, true, true, "", "", ""}, TFileOutcome::Done, "Converted."},
+        {{false, true, true, "exit status 143", "terminated", ""}, TFileOutcome::Stopped, "Stopped."},
+        {{false, false, true, "", "", ""}, TFileOutcome::Stopped, "Stopped."},
+        {{false, true, false, "exit status 1", said, ""},
          TFileOutcome::Failed,
          "Failed: No space left on device (exit status 1)"},
-        {{false, true, false, "signal 9", ""},
+        // Killed from outside: what it said last (its cut, its progress) is no reason.
+        {{false, true, false, "signal 9", "cut: from 0.000 s, 180.000 s long", ""},
          TFileOutcome::Failed,
-         "Failed: the encoder ended with signal 9"},
-        {{false, false, false, "", ""}, TFileOutcome::Failed, "Failed: the encoder could not be started"},
-        {{true, false, false, "", ""},
+         "Failed: the encoder was ended by a signal from outside (signal 9)"},
+        {{false, true, false, "signal 15", "", ""},
+         TFileOutcome::Failed,
+         "Failed: the encoder was ended by a signal from outside (signal 15)"},
+        // A crash is the encoder's own.
+        {{false, true, false, "signal 11", "", ""},
+         TFileOutcome::Failed,
+         "Failed: the encoder ended with signal 11"},
+        {{false, false, false, "", "", ""}, TFileOutcome::Failed, "Failed: the encoder could not be started"},
+        {{false, false, false, "", "", "the profile 'Tiny' is no longer in the settings"},
+         TFileOutcome::Failed,
+         "Failed: the profile 'Tiny' is no longer in the settings"},
+        {{true, false, false, "", "", ""},
          TFileOutcome::Failed,
          "Failed: no encoder command line could be made for it"},
     };

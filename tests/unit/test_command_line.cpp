@@ -1,5 +1,9 @@
 // The encoder command line: both forms, quoting, and the argv the runner makes of a line.
 #include "CommandLine.h"
+#include "ConversionBatch.h"
+#include "OutputReservation.h"
+#include "TempFolder.h"
+#include "Unit_AppFunc.h"
 
 #include <gtest/gtest.h>
 
@@ -178,4 +182,51 @@ TEST(CommandLine, OurOwnEncoderRunsEvenWhenAShorterPrefixIsAProgram) {
         EXPECT_EQ(SplitCommandLineForRun(c.Line, everythingRuns, own), c.Args);
     }
     EXPECT_EQ(SplitCommandLineForRun(own + " -y", everythingRuns).front(), "/opt/x");
+}
+
+// The batch's line for one file, with each option left unselected in turn: the encoder gets the option's
+// fallback fragment in its place, the same one the window's operations give.
+TEST(FileCommand, EachOptionLeftEmptyGivesItsFallbackInTheLine) {
+    TempFolder folder;
+    TAppFunc::SetAppDirForTesting(folder.Path());
+    TConversionSettings full;
+    full.OutputType = 0;
+    full.VideoSize = "640x480";
+    full.FrameRate = "30";
+    full.VideoBitrate = "1024";
+    full.Aspect = "16:9";
+    full.AudioBitrate = "128";
+    full.Volume = "200";
+    full.AudioChannels = "1 channel, Mono";
+    full.SampleRate = "48000";
+    full.OutputFolder = folder.File("out");
+    const struct {
+        std::string TConversionSettings::*option;
+        const char* chosen;
+        const char* fallback;
+    } cases[] = {
+        {&TConversionSettings::VideoSize, " -s 640x480", " -s 320x240"},
+        {&TConversionSettings::FrameRate, " -r 30", " -r 25"},
+        {&TConversionSettings::VideoBitrate, " -b 1024", " -b 512"},
+        {&TConversionSettings::Aspect, " -aspect 16:9", " -aspect 4:3"},
+        {&TConversionSettings::AudioBitrate, " -ab 128", " -ab 64"},
+        {&TConversionSettings::Volume, " -vol 200", " "},
+        {&TConversionSettings::AudioChannels, " -ac 1", " -ac 2"},
+        {&TConversionSettings::SampleRate, " -ar 48000", " -ar 44100"},
+    };
+    const TBatchRow row{"/v/a.avi", "00:00:00", "10"};
+    TReservedFile reserved;
+    const std::string whole = BuildFileCommand(row, full, "/app/evc", reserved).Line;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fallback);
+        ASSERT_NE(whole.find(std::string(c.chosen) + " "), std::string::npos) << whole;
+        TConversionSettings settings = full;
+        settings.*c.option = "";
+        const std::string line = BuildFileCommand(row, settings, "/app/evc", reserved).Line;
+        std::string expected = whole;
+        expected.replace(expected.find(c.chosen), std::string(c.chosen).size(), c.fallback);
+        EXPECT_EQ(line, expected);
+    }
+    ReleaseReservedFile(reserved);
+    TAppFunc::SetAppDirForTesting("");
 }

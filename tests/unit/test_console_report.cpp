@@ -78,3 +78,29 @@ TEST(ConsoleReport, TheLiveLineFitsTheTerminalAndKeepsThePercent) {
     EXPECT_TRUE(QString::fromUtf8(umlauts.c_str()).toUtf8().toStdString() == umlauts);
     EXPECT_NE(umlauts.find("50%"), std::string::npos);
 }
+
+// A file name that is no UTF-8 is reported byte for byte: each stray byte as the lone surrogate that
+// stands for it, which gives the same bytes back (Python: os.fsencode(json.loads(line)["source"])).
+TEST(ConsoleReport, NamesThatAreNoUtf8AreReportedByteExact) {
+    struct Case {
+        std::string name, json;
+    } cases[] = {
+        {"/v/caf\xe9.mp4", "\"/v/caf\\udce9.mp4\""},
+        {"/v/\xff\xfe \"q\" \\ \x01 é.mp4", "\"/v/\\udcff\\udcfe \\\"q\\\" \\\\ \\u0001 é.mp4\""},
+        {"/v/\xed\xa0\x80.mp4", "\"/v/\\udced\\udca0\\udc80.mp4\""}, // an encoded surrogate is no UTF-8
+        {"/v/\xc3.mp4", "\"/v/\\udcc3.mp4\""},                       // a sequence cut short
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_FALSE(IsUtf8(c.name));
+        EXPECT_EQ(JsonNameText(c.name), c.json);
+        const std::string output = c.name.substr(0, c.name.size() - 4) + ".mp3";
+        const std::string line = FileEndJson({c.name, output, TFileOutcome::Done, "", 1.5});
+        EXPECT_NE(line.find("\"source\":" + c.json), std::string::npos) << line;
+        EXPECT_NE(line.find("\"output\":" + c.json.substr(0, c.json.size() - 5) + ".mp3\""),
+                  std::string::npos)
+            << line;
+        EXPECT_EQ(line.find("\xef\xbf\xbd"), std::string::npos) << "a replacement character names no file";
+    }
+    EXPECT_TRUE(IsUtf8("/v/c é 漢.avi"));
+}

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <grp.h>
 #include <map>
+#include <pwd.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,3 +111,36 @@ TEST(DataFoldersTest, AMissingFolderCountsAsWritableAnotherUsersFolderDoesNot) {
 }
 
 } // namespace
+
+// A program started without HOME (a service, cron, env -i) still finds the user's home folder, never "/"
+// or an empty text that a folder name would be appended to.
+TEST(DataFoldersTest, TheHomeFolderComesFromTheUserDatabaseWhenHomeIsUnusable) {
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    std::string fromDatabase = user->pw_dir;
+    while (fromDatabase.size() > 1 && fromDatabase.back() == '/')
+        fromDatabase.pop_back();
+    if (fromDatabase == "/") fromDatabase.clear();
+    const char* saved = std::getenv("HOME");
+    const std::string kept = saved ? saved : "";
+    struct Case {
+        const char* home; // nullptr: unset
+        std::string expected;
+    };
+    const Case cases[] = {
+        {nullptr, fromDatabase}, {"", fromDatabase},      {"relative/home", fromDatabase},
+        {"/home/u", "/home/u"},  {"/home/u/", "/home/u"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.home ? c.home : "(unset)");
+        if (c.home)
+            ::setenv("HOME", c.home, 1);
+        else
+            ::unsetenv("HOME");
+        EXPECT_EQ(HomeFolder(), c.expected);
+    }
+    if (saved)
+        ::setenv("HOME", kept.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+}

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+
+#include <array>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +162,22 @@ TEST(SourceListWrite, ReplacesTheWholeFileAndLeavesNoTemporaryBehind) {
     EXPECT_EQ(info.st_mode & 0777, 0600u) << "the list names the user's files: it is the user's alone";
 }
 
+TEST(SourceListWrite, ALinkPlantedAsTheTemporaryFileIsNeverWrittenThrough) {
+    for (const bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+        TempFolder folder;
+        const std::string path = folder.File("sources-1.json");
+        WriteBytes(folder.File("target"), "someone else's");
+        if (hard)
+            fs::create_hard_link(folder.File("target"), path + ".tmp");
+        else
+            fs::create_symlink(folder.File("target"), path + ".tmp");
+        EXPECT_EQ(WriteFileAtomically(path, "the list"), "");
+        EXPECT_EQ(ReadAll(path), "the list");
+        EXPECT_EQ(ReadAll(folder.File("target")), "someone else's");
+    }
+}
+
 TEST(SourceListWrite, AFolderThatCannotBeWrittenKeepsTheOldListWhole) {
     if (RanAsUnprivilegedUser()) return;
     TempFolder folder;
@@ -253,16 +272,25 @@ TEST(SourceListInstances, OnlyUnclosedListsOfEndedInstancesAreOfferedNewestFirst
                        "Saved source list ignored (it is cut short) ->" + dir + "sources-600.json",
                        "Saved source list ignored (it is a folder) ->" + dir + "sources-700.json",
                    }));
-    // Closed, empty and half-written lists of ended instances are tidied away; the rest is left as it was.
-    EXPECT_EQ(Names(dir),
-              (std::vector<std::string>{"log.txt", "sources-100.json", "sources-100.lock", "sources-400.json",
-                                        "sources-400.lock", "sources-500.json", "sources-500.lock",
-                                        "sources-600.json", "sources-600.lock", "sources-700.json",
-                                        "sources-700.lock", "sources-900.json", "sources-900.lock"}));
+    // Closed, empty and half-written lists of ended instances are tidied away; the rest is left as it was,
+    // and no lock of ours stays beside a list that cannot be used.
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{
+                              "log.txt", "sources-100.json", "sources-100.lock", "sources-400.json",
+                              "sources-400.lock", "sources-500.json", "sources-600.json", "sources-700.json",
+                              "sources-900.json", "sources-900.lock", "sources-ignored.txt"}));
 
-    // A second instance starting meanwhile finds the claimed lists taken, as it finds a running one's.
+    // A second instance starting meanwhile finds the claimed lists taken, as it finds a running one's, and
+    // does not tell of the unusable ones again.
     TSourceListFolder second(dir, 43, log.Sink());
     EXPECT_TRUE(second.ClaimOrphans().empty());
+    EXPECT_EQ(log.size(), 3u);
+    // One that changes is told of anew.
+    WriteBytes(dir + "sources-600.json", "{\"format\": \"vantorel source list\", \"version\": 8}");
+    TSourceListFolder third(dir, 44, log.Sink());
+    EXPECT_TRUE(third.ClaimOrphans().empty());
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[3], "Saved source list ignored (it was written by another version (format 8)) ->" + dir +
+                          "sources-600.json");
 }
 
 TEST(SourceListInstances, OwnFileNeverTakesTheNameOfAListStillToBeOffered) {
@@ -297,4 +325,110 @@ TEST(SourceListInstances, TheLockIsNotHandedToChildProcesses) {
     EXPECT_TRUE(again.TryLock(folder.File("sources-1.lock")));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
+}
+
+// The README documents the format with an example: this program reads exactly that file, and writes the
+// same document for the same list, so that neither side can rename a key alone or together.
+TEST(SourceListFormat, TheDocumentedExampleIsWhatIsReadAndWritten) {
+    const std::string readme = ReadAll(std::string(VANTOREL_SOURCE_DIR) + "/README.md");
+    const size_t at = readme.find("The format is JSON, version 1:\n\n```\n");
+    ASSERT_NE(at, std::string::npos) << "the README no longer shows the example";
+    const size_t start = readme.find("```\n", at) + 4;
+    const QByteArray example =
+        QByteArray::fromStdString(readme.substr(start, readme.find("```", start) - start));
+
+    const TSavedListRead read = ParseSourceList(example);
+    ASSERT_TRUE(read.List) << read.Problem;
+    ASSERT_EQ(read.List->Rows.size(), 1u);
+    const TSavedRow& row = read.List->Rows[0];
+    EXPECT_FALSE(read.List->Closed);
+    const std::array<QString, 7> cells = {"True",     "/home/me/a.mp4", "1.5 MB",  "00:01:30",
+                                          "00:00:10", "00:00:40",       "00:00:30"};
+    EXPECT_EQ(row.Cells, cells);
+    EXPECT_EQ(row.Mark, QStringLiteral("done"));
+    EXPECT_EQ(row.MarkText, QStringLiteral("Converted."));
+
+    const QByteArray written = SourceListBytes(*read.List);
+    EXPECT_EQ(QJsonDocument::fromJson(written), QJsonDocument::fromJson(example)) << Text(written);
+    EXPECT_EQ(Text(written), "{\n"
+                             "    \"closed\": false,\n"
+                             "    \"format\": \"vantorel source list\",\n"
+                             "    \"rows\": [\n"
+                             "        {\n"
+                             "            \"cells\": [\n"
+                             "                \"True\",\n"
+                             "                \"/home/me/a.mp4\",\n"
+                             "                \"1.5 MB\",\n"
+                             "                \"00:01:30\",\n"
+                             "                \"00:00:10\",\n"
+                             "                \"00:00:40\",\n"
+                             "                \"00:00:30\"\n"
+                             "            ],\n"
+                             "            \"mark\": \"done\",\n"
+                             "            \"markText\": \"Converted.\"\n"
+                             "        }\n"
+                             "    ],\n"
+                             "    \"version\": 1\n"
+                             "}\n");
+}
+
+// A restored row is taken back as Add Files takes a file, whatever the saved list says.
+TEST(SourceListRestore, ARestoredRowIsCheckedAsAnAddedFileIs) {
+    TempFolder folder;
+    const std::string dir = folder.Path();
+    WriteBytes(dir + "a.mp4", "video");
+    fs::create_directory(dir + "sub");
+    fs::create_directory(dir + "folder.mp4");
+    ::mkfifo((dir + "fifo.mp4").c_str(), 0600);
+    WriteBytes(dir + "notes.txt", "text");
+    const QString a = QString::fromStdString(dir + "a.mp4");
+    struct Case {
+        const char* what;
+        QString path, check, start, end;
+        QString expectedPath; // empty: left out
+        QString reason;       // empty with no path: vanished
+        QString expectedStart, expectedEnd, expectedCut;
+    } cases[] = {
+        {"a good row", a, "True", "00:00:10", "00:00:40", a, "", "00:00:10", "00:00:40", "00:00:30"},
+        {"unchecked", a, "False", "00:00:10", "00:00:40", a, "", "00:00:10", "00:00:40", "00:00:30"},
+        {"a start past the end", a, "True", "00:05:00", "00:06:00", a, "", "00:00:00", "00:01:30",
+         "00:01:30"},
+        {"a start after its end", a, "True", "00:00:50", "00:00:40", a, "", "00:00:00", "00:01:30",
+         "00:01:30"},
+        {"through ..", QString::fromStdString(dir + "sub/../a.mp4"), "True", "00:00:00", "00:01:30", a, "",
+         "00:00:00", "00:01:30", "00:01:30"},
+        {"no accepted kind", "/etc/shadow", "True", "00:00:00", "00:01:30", "",
+         "not a kind of file Vantorel converts", "", "", ""},
+        {"text", QString::fromStdString(dir + "notes.txt"), "True", "00:00:00", "00:01:30", "",
+         "not a kind of file Vantorel converts", "", "", ""},
+        {"a FIFO", QString::fromStdString(dir + "fifo.mp4"), "True", "00:00:00", "00:01:30", "",
+         "not a regular file", "", "", ""},
+        {"a folder", QString::fromStdString(dir + "folder.mp4"), "True", "00:00:00", "00:01:30", "",
+         "a folder, not a file", "", "", ""},
+        {"a NUL inside", a + QChar(0) + QStringLiteral("x.mp4"), "True", "00:00:00", "00:01:30", "",
+         "not a usable file name", "", "", ""},
+        {"relative", "a.mp4", "True", "00:00:00", "00:01:30", "", "not a full path", "", "", ""},
+        {"vanished", QString::fromStdString(dir + "gone.mp4"), "True", "00:00:00", "00:01:30", "", "", "", "",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSavedRow saved = Row(c.path, c.start);
+        saved.Cells[0] = c.check;
+        saved.Cells[5] = c.end;
+        const TRestoredRow restored = CheckRestoredRow(saved);
+        if (c.expectedPath.isEmpty()) {
+            EXPECT_FALSE(restored.Row);
+            EXPECT_EQ(restored.Reason, c.reason);
+            EXPECT_EQ(restored.Vanished, c.reason.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(restored.Row) << restored.Reason.toStdString();
+        const TSavedRow& row = *restored.Row;
+        EXPECT_EQ(row.Cells[0], QStringLiteral("True"));
+        EXPECT_EQ(row.Cells[1], c.expectedPath);
+        EXPECT_EQ(row.Cells[4], c.expectedStart);
+        EXPECT_EQ(row.Cells[5], c.expectedEnd);
+        EXPECT_EQ(row.Cells[6], c.expectedCut);
+    }
 }

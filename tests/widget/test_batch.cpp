@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace engine_test;
@@ -372,7 +373,8 @@ TEST_F(Batch, TheOutputNameIsHeldWhileTheEncoderRunsAndGivenBackWhenNothingWasWr
         std::string othersName;
         OnPause = [&](int ms) {
             if (ms != 2000) return;
-            EXPECT_TRUE(std::filesystem::exists(out + "a.rm"));
+            // Held without a file that looks like an output, which a killed run would leave behind.
+            EXPECT_FALSE(std::filesystem::exists(out + "a.rm"));
             TFileFunc otherCopy;
             TReservedFile other = ReserveUniqueFileName(otherCopy, out + "a.mp3");
             othersName = other.Path;
@@ -562,16 +564,20 @@ TEST_F(Batch, FilesAddedAfterAStopWaitAndConvertWorksOnceTheBatchHasEnded) {
     AddRow("b.avi");
     Script("record on-term progress:600 hang");
     ModalAnswerer<> answer({QMessageBox::Yes});
-    // The pause after the stopped run lasts a while here, so that the user can act during the wind-down.
-    CustomProc->PauseLength = [this](int ms) {
+    bool triedDuringWindDown = false;
+    std::vector<std::string> added;
+    std::function<void()> windDown;
+    // The pause after the stopped run lasts a while here, so that the user can act during the wind-down:
+    // the user's turn is the first thing the event loop does once the pause has begun, however busy the
+    // machine is.
+    CustomProc->PauseLength = [&](int ms) {
         Pauses.push_back({ms, Progress.isVisible(), Main.isEnabled()});
         if (ms == 2000 && Pauses.size() == 1)
             QTimer::singleShot(300, &Progress, [&] { Progress.btnStop->click(); });
+        if (ms == 3000) QTimer::singleShot(0, &Main, windDown);
         return ms == 3000 ? 600 : 0;
     };
-    bool triedDuringWindDown = false;
-    std::vector<std::string> added;
-    QTimer::singleShot(700, &Main, [&] {
+    windDown = [&] {
         ASSERT_TRUE(CustomProc->BatchRunning);
         for (const char* name : {"c.avi", "d.avi", "e.avi"})
             added.push_back(AddRow(name));
@@ -579,7 +585,7 @@ TEST_F(Batch, FilesAddedAfterAStopWaitAndConvertWorksOnceTheBatchHasEnded) {
         EXPECT_FALSE(Main.btnConvert->isEnabled());
         Main.btnConvertClick();
         triedDuringWindDown = true;
-    });
+    };
     Convert();
     ASSERT_TRUE(triedDuringWindDown);
     ASSERT_EQ(answer.Seen.size(), 1u);

@@ -187,3 +187,28 @@ TEST_F(SourceAddingTest, ConvertDuringAnAdditionWaitsForTheFilesAndConvertsEachO
         ++parameterLines;
     EXPECT_EQ(parameterLines, 40);
 }
+
+// Files given on the command line ("Open With"): the good ones are added, and those left out are named
+// with their reasons in one message, not a box each (nor nothing for a kind we do not convert).
+TEST_F(SourceAddingTest, FilesGivenOnTheCommandLineThatCannotBeAddedAreNamedInOneMessage) {
+    const std::vector<Expected> clips = ManyClips("startup-", 1);
+    const std::string missing = WriteFile("missing-base.mp4", "") + "-gone-";
+    const std::string notes = WriteFile("notes.txt", "x");
+    const std::string broken = WriteFile("broken.avi", "not a video\n");
+    TStringList paths;
+    for (int i = 0; i < 5; ++i)
+        paths.push_back(missing + std::to_string(i) + ".mp4");
+    paths.push_back(notes);
+    paths.push_back(clips[0].Path);
+    paths.push_back(broken);
+    Form->show();
+    ModalAnswerer<QMessageBox> boxes(std::vector<QMessageBox::StandardButton>{QMessageBox::Ok});
+    CommonLib->AddStartupFiles(List, paths);
+    ExpectRows(clips);
+    std::string expected = "These files were not added to the list:";
+    for (int i = 0; i < 5; ++i)
+        expected += "\n" + missing + std::to_string(i) + ".mp4 (no such file)";
+    expected += "\n" + notes + " (not a kind of file Vantorel converts (.txt))";
+    expected += "\n" + broken + " (cannot be read as a video, or lasts less than a second)";
+    EXPECT_EQ(boxes.Seen.Texts(), std::vector<std::string>{expected});
+}

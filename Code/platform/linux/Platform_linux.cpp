@@ -11,8 +11,8 @@
 #include <fcntl.h>
 #include <linux/ioprio.h>
 #include <malloc.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -120,6 +120,47 @@ bool IsExecutableFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+namespace {
+
+// Points a standard stream at fd in the child; a descriptor that already is that stream only loses its
+// close-on-exec mark.
+bool SetStandardStream(int fd, int target) {
+    if (fd == target) return ::fcntl(fd, F_SETFD, 0) == 0;
+    return ::dup2(fd, target) == target;
+}
+
+// The child's side of SpawnProcess, between fork and exec: only calls that are safe there. On failure the
+// error goes to the parent through `report`.
+[[noreturn]] void BecomeProgram(char* const* args, const char* folder, int stdinFd, int outputFd,
+                                pid_t parent, int report) {
+    // Every signal at its default and none blocked, whatever this program changed.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal)
+        ::sigaction(signal, &byDefault, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The program ends with this one, however this one ends (killed, crashed): it is asked to end, so that
+    // the encoder still removes its unfinished output. Had this one ended already, the request came late.
+    int error = 0;
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0)
+        error = errno;
+    else if (::getppid() != parent)
+        error = ESRCH;
+    else if (!SetStandardStream(stdinFd, STDIN_FILENO) || !SetStandardStream(outputFd, STDOUT_FILENO) ||
+             !SetStandardStream(outputFd, STDERR_FILENO) || (folder && ::chdir(folder) != 0))
+        error = errno;
+    if (error == 0) {
+        ::execve(args[0], args, environ);
+        error = errno;
+    }
+    [[maybe_unused]] const ssize_t told = ::write(report, &error, sizeof error);
+    ::_exit(127);
+}
+
+} // namespace
+
 bool SpawnProcess(const TStringList& argv, const std::string& workingFolder, int stdinFd, int outputFd,
                   pid_t& pid) {
     if (argv.empty() || argv[0].empty()) {
@@ -130,29 +171,35 @@ bool SpawnProcess(const TStringList& argv, const std::string& workingFolder, int
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    const char* folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
 
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, outputFd, STDERR_FILENO);
-    if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-    // The child starts with every signal at its default and none blocked, whatever this program changed.
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    const int error = ::posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        errno = error;
+    // The child tells why it could not start through this pipe; a successful exec closes it unwritten.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return false;
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) BecomeProgram(args.data(), folder, stdinFd, outputFd, parent, report[1]);
+    const int forkError = errno;
+    ::close(report[1]);
+    if (child < 0) {
+        ::close(report[0]);
+        errno = forkError;
         return false;
     }
+    int childError = 0;
+    ssize_t got = 0;
+    do
+        got = ::read(report[0], &childError, sizeof childError);
+    while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got == ssize_t(sizeof childError)) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        errno = childError;
+        return false;
+    }
+    pid = child;
     return true;
 }
 
@@ -386,6 +433,17 @@ void ReleaseStopSignals() {
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGHUP, SIG_DFL);
+}
+
+void HoldStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0) continue;
+        const int held = ::open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
 }
 
 bool IsTerminal(int fd) {
