@@ -1,4 +1,5 @@
 // At 200 % every picture is the one drawn at twice the size, and the windows show it pixel for pixel.
+#include "FlashForm.h"
 #include "RzBmpButton.h"
 #include "RzFormShape.h"
 #include "SkinPictures.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QTimer>
 #include <QTreeWidgetItem>
 #include <algorithm>
 #include <cstdlib>
@@ -172,4 +174,23 @@ TEST(DensePictures, ASkinDrawnAtAnInBetweenScaleLeavesNoTransparentColourAtItsEd
         EXPECT_EQ(qAlpha(plain.pixel(plain.width() - 1, 0)), 0);
         EXPECT_EQ(qAlpha(plain.pixel(plain.width() / 2, plain.height() / 2)), 255);
     }
+}
+
+TEST(DensePictures, TheSplashIsTheOneDrawnAtTwiceTheSize) {
+    ShellAppFolder folder;
+    QPixmap shown;
+    QSize windowSize;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* splash = QApplication::activeModalWidget();
+        if (!splash || splash->objectName() != QLatin1String("FrmFlashForm") || !shown.isNull()) return;
+        shown = splash->findChild<QLabel*>(QStringLiteral("ImgFlash"))->pixmap();
+        windowSize = splash->size();
+    });
+    look.start();
+    ShowSplash(nullptr);
+    EXPECT_EQ(shown.devicePixelRatio(), 2.0);
+    EXPECT_EQ(shown.deviceIndependentSize().toSize(), windowSize);
+    EXPECT_EQ(shown.size(), windowSize * 2);
 }
