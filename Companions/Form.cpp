@@ -43,8 +43,13 @@ extern "C" void ShowAboutForm(void* application, TSoftInfoRecord info) {
     // The picture drawn for the About box, else the program's icon.
     QPixmap icon(Text(info.AppDir) + QStringLiteral("Pictures/imgAbout.png"));
     if (icon.isNull()) icon = QPixmap(Text(info.AppDir) + QStringLiteral("Pictures/vantorel.png"));
-    if (!icon.isNull())
-        picture->setPixmap(icon.scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (!icon.isNull()) {
+        // As many pixels as the screen shows in its place, so that a scaled screen shows it as sharp.
+        const qreal ratio = box.devicePixelRatioF();
+        QPixmap shown = icon.scaled(QSize(72, 72) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        shown.setDevicePixelRatio(ratio);
+        picture->setPixmap(shown);
+    }
     picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     picture->setFixedWidth(88);
 

@@ -6,6 +6,9 @@
 
 extern const unsigned char ImgFlashJpeg[];
 extern const size_t ImgFlashJpeg_size;
+/* The splash drawn at twice the size, for dense screens. */
+extern const unsigned char ImgFlash2xJpeg[];
+extern const size_t ImgFlash2xJpeg_size;
 
 static const char* const Strings[] = {
     [RES_COMPANY] = "Osmerin Soft",
@@ -37,7 +40,14 @@ int ResLoadString(unsigned id, char* buffer, int bufferSize) {
 const unsigned char* ResFindResource(const char* name, const char* type, size_t* size) {
     if (size != NULL) *size = 0;
     if (name == NULL || type == NULL) return NULL;
-    if (strcasecmp(name, "ImgFlash") != 0 || strcasecmp(type, "jpeg") != 0) return NULL;
-    if (size != NULL) *size = ImgFlashJpeg_size;
-    return ImgFlashJpeg;
+    if (strcasecmp(type, "jpeg") != 0) return NULL;
+    if (strcasecmp(name, "ImgFlash") == 0) {
+        if (size != NULL) *size = ImgFlashJpeg_size;
+        return ImgFlashJpeg;
+    }
+    if (strcasecmp(name, "ImgFlash@2x") == 0) {
+        if (size != NULL) *size = ImgFlash2xJpeg_size;
+        return ImgFlash2xJpeg;
+    }
+    return NULL;
 }

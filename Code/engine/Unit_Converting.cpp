@@ -5,6 +5,7 @@
 #include "AccessibleNames.h"
 #include "ElidedLabel.h"
 #include "RzBmpButton.h"
+#include "RzFormShape.h"
 #include "SkinPictures.h"
 #include "UnitCustomProc.h"
 #include "Unit_AppFunc.h"
@@ -14,7 +15,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMessageBox>
@@ -35,15 +35,6 @@ namespace {
 constexpr int kWidth = 435;
 constexpr int kHeight = 222;
 constexpr int kSkinHeight = 205;
-constexpr QRgb kTransparentColor = 0xffff00ff;
-
-QPixmap LoadPicture(const char* name) {
-    QPixmap picture;
-    const QString path = QString::fromStdString(TAppFunc().GetAppDir()) + QStringLiteral("Pictures/") +
-                         QString::fromUtf8(name) + QStringLiteral(".png");
-    if (QFileInfo::exists(path)) picture.load(path);
-    return picture;
-}
 
 // A caption placed where a narrow 8-point font fitted it: with a wider font it is made smaller until it
 // ends before the control beside it.
@@ -136,13 +127,15 @@ TConvertingSkin::TConvertingSkin(QWidget* parent) : QWidget(parent) {}
 
 void TConvertingSkin::SetPicture(const QPixmap& picture) {
     Skin = picture;
+    Painted = SkinWithTransparency(picture);
     update();
 }
 
 void TConvertingSkin::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!Skin.isNull()) {
-        painter.drawPixmap(0, 0, Skin);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(0, 0, Painted);
         return;
     }
     // The drawn skin: a dark blue title band over a calm grey body, with a thin outline.
@@ -185,6 +178,7 @@ void TConvertingSkin::mousePressEvent(QMouseEvent* event) {
 TfrmConverting::TfrmConverting(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     frmConverting = this;
     SetWindowRole(this, QAccessible::Dialog);
+    UseTranslucentBackground(this);
     setWindowTitle(QStringLiteral("Converting"));
     setFixedSize(kWidth, kHeight);
     QFont font = this->font();
@@ -241,7 +235,7 @@ TfrmConverting::TfrmConverting(QWidget* parent) : QWidget(parent, Qt::Window | Q
     statState->addWidget(StatusPanel, 1);
 
     LoadButtonPictures(btnStop, QStringLiteral("btnStop"));
-    SetSkin(LoadPicture("rzfrmshpConvertting"));
+    SetSkin(LoadSkinPicture(QStringLiteral("rzfrmshpConvertting")));
 
     actRefreshProgress = new QAction(this);
     connect(actRefreshProgress, &QAction::triggered, this, &TfrmConverting::actRefreshProgressExecute);
@@ -270,25 +264,7 @@ void TfrmConverting::ApplyShape() {
         path.addRoundedRect(QRectF(0, 0, kWidth, kHeight + 10), 10, 10);
         shape = QRegion(path.toFillPolygon().toPolygon());
     } else {
-        // Row by row, the runs of pixels that are neither transparent nor of the transparent colour.
-        const QImage image = skin.toImage().convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < image.width();) {
-                const auto inside = [&](int at) {
-                    return qAlpha(line[at]) >= 128 && (line[at] | 0xff000000) != kTransparentColor;
-                };
-                if (!inside(x)) {
-                    ++x;
-                    continue;
-                }
-                int end = x;
-                while (end < image.width() && inside(end))
-                    ++end;
-                shape += QRect(x, y, end - x, 1);
-                x = end;
-            }
-        }
+        shape = SkinOutline(skin);
     }
     // The status bar below the skin stays whole.
     shape += QRect(0, kSkinHeight, kWidth, kHeight - kSkinHeight);

@@ -50,7 +50,7 @@ class TConvertingSkin : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
-    QPixmap Skin;
+    QPixmap Skin, Painted;
 };
 
 class TfrmConverting : public QWidget {

@@ -9,6 +9,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QtMath>
 
 #include <algorithm>
 #include <cstdlib>
@@ -63,6 +64,10 @@ class TTrimHandle : public QWidget {
             for (int x = 0; x < picture.width(); ++x)
                 if ((line[x] & 0x00ffffff) == 0) line[x] = background;
         }
+        // The picture drawn for dense screens comes at twice the size; on a screen scaled between the
+        // two it is drawn smoothly, so that no row or column of the grip is dropped.
+        const qreal ratio = devicePixelRatioF();
+        if (ratio != qFloor(ratio)) painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(rect(), picture);
         if (hasFocus()) {
             // Where the keyboard is: a frame in the selection colour just inside the handle.

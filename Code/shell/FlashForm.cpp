@@ -2,6 +2,7 @@
 
 #include "CompanionApi.h"
 #include "CompanionLibrary.h"
+#include "SkinPictures.h"
 #include "Unit_AppFunc.h"
 #include "Unit_CommonLib.h"
 #include "Unit_Convert.h"
@@ -24,6 +25,16 @@ std::string ReadString(ResLoadStringFunc load, unsigned id) {
     char buffer[SoftInfoBufferSize] = {};
     const int length = load(id, buffer, SoftInfoBufferSize);
     return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
+}
+
+// The splash drawn at twice the size, for a scaled screen; null where Res.dll has none that reads.
+QPixmap DenseSplash(ResFindResourceFunc find) {
+    size_t size = 0;
+    const unsigned char* data = find ? find("ImgFlash@2x", "jpeg", &size) : nullptr;
+    QPixmap picture;
+    if (data && size > 0 && picture.loadFromData(data, static_cast<uint>(size), "JPEG"))
+        picture.setDevicePixelRatio(2);
+    return picture;
 }
 
 } // namespace
@@ -57,12 +68,14 @@ void ShowSplash(QWidget* owner) {
     TCompanionLibrary res("Res.dll");
     if (!res.IsLoaded()) throw std::runtime_error("Res.dll could not be loaded");
     const auto find = res.Resolve<ResFindResourceFunc>("ResFindResource");
-    size_t size = 0;
-    const unsigned char* data = find ? find("ImgFlash", "jpeg", &size) : nullptr;
-    if (!data || size == 0) throw std::runtime_error("Resource ImgFlash not found");
-    QPixmap picture;
-    if (!picture.loadFromData(data, static_cast<uint>(size), "JPEG"))
-        throw std::runtime_error("The picture ImgFlash is not a valid JPEG picture");
+    QPixmap picture = SkinPictureRatio() > 1 ? DenseSplash(find) : QPixmap();
+    if (picture.isNull()) {
+        size_t size = 0;
+        const unsigned char* data = find ? find("ImgFlash", "jpeg", &size) : nullptr;
+        if (!data || size == 0) throw std::runtime_error("Resource ImgFlash not found");
+        if (!picture.loadFromData(data, static_cast<uint>(size), "JPEG"))
+            throw std::runtime_error("The picture ImgFlash is not a valid JPEG picture");
+    }
     TFrmFlashForm form(owner);
     form.SetPicture(picture);
     form.exec();

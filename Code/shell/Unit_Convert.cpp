@@ -17,6 +17,7 @@
 #include "SkinPictures.h"
 #include "SourceListKeeper.h"
 #include "SourceTreeList.h"
+#include "TransientWindows.h"
 #include "TrimBar.h"
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
@@ -319,6 +320,7 @@ QString TFrmMainForm::DefaultOutputFolder() {
 void TFrmMainForm::FormCreate() {
     CreateAppObjects();
     ApplySkin(this);
+    new TTransientForMain(this);
     edtOutputFolder->setText(DefaultOutputFolder());
     if (StartupChecks) CheckCompanionLibraries();
     if (KeepSourceList && !TerminateRequested)

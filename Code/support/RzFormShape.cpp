@@ -3,13 +3,38 @@
 #include <QBitmap>
 #include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
 
+QPixmap SkinWithTransparency(const QPixmap& picture) {
+    if (picture.isNull()) return picture;
+    QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] | 0xff000000) == TRzFormShape::TransparentColor) line[x] = 0;
+    }
+    return QPixmap::fromImage(image);
+}
+
+QRegion SkinOutline(const QPixmap& picture) {
+    QImage image = SkinWithTransparency(picture).toImage();
+    const QSize shown = picture.deviceIndependentSize().toSize();
+    if (image.size() != shown) image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    image.setDevicePixelRatio(1);
+    return QRegion(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)));
+}
+
+void UseTranslucentBackground(QWidget* window) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        window->setAttribute(Qt::WA_TranslucentBackground);
+}
+
 TRzFormShape::TRzFormShape(QWidget* window) : QWidget(window) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
     if (!window) return;
+    UseTranslucentBackground(window);
     setGeometry(0, 0, window->width(), window->height());
     lower();
     // The shape must be set before the window first appears, so that no square corner ever flashes.
@@ -18,14 +43,13 @@ TRzFormShape::TRzFormShape(QWidget* window) : QWidget(window) {
 
 void TRzFormShape::SetPicture(const QPixmap& picture) {
     Skin = picture;
+    Painted = SkinWithTransparency(picture);
     if (!Skin.isNull()) resize(Skin.deviceIndependentSize().toSize());
     update();
 }
 
 QRegion TRzFormShape::Outline() const {
-    if (Skin.isNull()) return QRegion(rect());
-    const QImage image = Skin.toImage().convertToFormat(QImage::Format_RGB32);
-    return QRegion(QBitmap::fromImage(image.createMaskFromColor(TransparentColor, Qt::MaskInColor)));
+    return Skin.isNull() ? QRegion(rect()) : SkinOutline(Skin);
 }
 
 void TRzFormShape::ApplyShape() {
@@ -45,7 +69,9 @@ void TRzFormShape::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), palette().window());
         return;
     }
-    painter.drawPixmap(0, 0, Skin);
+    // A picture for another density than the screen's is scaled: smoothly, so that edges stay even.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(0, 0, Painted);
 }
 
 void TRzFormShape::BeginWindowDrag() {

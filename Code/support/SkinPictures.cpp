@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -38,14 +39,27 @@ class TVantorelStyle : public QProxyStyle {
 
 } // namespace
 
-QString SkinPicturePath(const QString& name) {
-    return QString::fromStdString(TAppFunc().GetAppDir()) + QStringLiteral("Pictures/") + name +
-           QStringLiteral(".png");
+QString SkinPicturePath(const QString& name, int ratio) {
+    const QString suffix = ratio > 1 ? QStringLiteral("@%1x.png").arg(ratio) : QStringLiteral(".png");
+    return QString::fromStdString(TAppFunc().GetAppDir()) + QStringLiteral("Pictures/") + name + suffix;
 }
 
-QPixmap LoadSkinPicture(const QString& name) {
-    const QString path = SkinPicturePath(name);
+qreal SkinPictureRatio() {
+    return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+}
+
+QPixmap LoadSkinPicture(const QString& name, qreal screenRatio) {
     QPixmap picture;
+    // Any scaled screen takes the dense picture: drawn smaller it stays sharp, where the plain one drawn
+    // larger would go soft.
+    if (screenRatio > 1) {
+        const QString dense = SkinPicturePath(name, 2);
+        if (QFile::exists(dense) && picture.load(dense)) {
+            picture.setDevicePixelRatio(2);
+            return picture;
+        }
+    }
+    const QString path = SkinPicturePath(name);
     if (QFile::exists(path)) picture.load(path);
     return picture;
 }

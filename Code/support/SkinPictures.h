@@ -9,9 +9,13 @@
 class QApplication;
 class TRzBmpButton;
 
-// <application folder>/Pictures/<name>.png
-QString SkinPicturePath(const QString& name);
-QPixmap LoadSkinPicture(const QString& name);
+// <application folder>/Pictures/<name>.png, or <name>@2x.png, drawn twice as large, for ratio 2.
+QString SkinPicturePath(const QString& name, int ratio = 1);
+// The device pixel ratio of the densest screen: a window may move to it.
+qreal SkinPictureRatio();
+// The picture for screens of `screenRatio`: above 1, the one drawn at twice the size (with its device pixel
+// ratio set, so that it keeps its size on the screen) where there is one.
+QPixmap LoadSkinPicture(const QString& name, qreal screenRatio = SkinPictureRatio());
 
 // Gives a picture button its <name>_up, _hot, _down, _focus and (where there is one) _disabled pictures.
 void LoadButtonPictures(TRzBmpButton* button, const QString& name);

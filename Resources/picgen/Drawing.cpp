@@ -8,6 +8,13 @@
 
 namespace {
 std::unique_ptr<QSvgRenderer> MarkRenderer;
+int Ratio = 1;
+
+QImage Picture(int width, int height, QImage::Format format) {
+    QImage image(width * Ratio, height * Ratio, format);
+    image.setDevicePixelRatio(Ratio);
+    return image;
+}
 
 QPen Stroke(const QColor& color, qreal width) {
     QPen pen(color, width);
@@ -26,14 +33,27 @@ QFont UiFont(int pixelSize, bool bold) {
     return font;
 }
 
+void SetDrawingRatio(int ratio) {
+    Ratio = ratio;
+}
+
+int DrawingRatio() {
+    return Ratio;
+}
+
 QImage Blank(int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage image = Picture(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
 }
 
+QImage Opaque(int width, int height) {
+    return Picture(width, height, QImage::Format_RGB32);
+}
+
 QImage ToSkin(const QImage& drawn, const QColor& under) {
     QImage out(drawn.size(), QImage::Format_RGB32);
+    out.setDevicePixelRatio(drawn.devicePixelRatio());
     out.fill(under);
     {
         QPainter p(&out);

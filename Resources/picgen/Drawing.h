@@ -30,8 +30,15 @@ inline const QColor Transparent{0xff, 0x00, 0xff};
 
 QFont UiFont(int pixelSize, bool bold = false);
 
-// A blank picture with a fully transparent background.
+// Every picture is drawn once for ordinary screens (1) and once for dense ones (2). The drawing code speaks
+// in the picture's own size; the pictures below carry the ratio, so a painter on them draws at the ratio.
+void SetDrawingRatio(int ratio);
+int DrawingRatio();
+
+// A blank picture with a fully transparent background, `width` by `height` at the drawing ratio.
 QImage Blank(int width, int height);
+// An opaque picture of the same kind, not yet filled.
+QImage Opaque(int width, int height);
 
 // Turns a picture drawn with alpha into an opaque skin: what is mostly transparent becomes the
 // transparent colour, everything else is laid over `under` so no pink fringe survives at the edges.

@@ -99,14 +99,14 @@ QImage ConvertingSkin() {
 
 QImage Logo() {
     const int w = 258, h = 156;
-    QImage img(w, h, QImage::Format_RGB32);
+    QImage img = Opaque(w, h);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     QRadialGradient glow(QPointF(w / 2.0, h * 0.42), w * 0.65);
     glow.setColorAt(0, QColor(0x1f, 0x33, 0x52));
     glow.setColorAt(1, QColor(0x0d, 0x12, 0x19));
-    p.fillRect(img.rect(), glow);
+    p.fillRect(QRect(0, 0, w, h), glow);
     DrawMark(p, QRectF((w - 62) / 2.0, 20, 62, 62));
     Text(p, QRectF(0, 88, w, 24), "Vantorel", UiFont(19, true), Look::Text, Qt::AlignCenter);
     Text(p, QRectF(0, 116, w, 16), "Double-click a file in the list to preview it", UiFont(10), Look::Muted,
@@ -115,7 +115,7 @@ QImage Logo() {
 }
 
 QImage PlayStrip() {
-    QImage img(257, 33, QImage::Format_RGB32);
+    QImage img = Opaque(257, 33);
     img.fill(Look::Card);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -130,7 +130,7 @@ QImage PlayStrip() {
 
 // Trim handles: black is the handle's background, so the grip is drawn in other colours only.
 QImage Handle(bool start) {
-    QImage img(18, 20, QImage::Format_RGB32);
+    QImage img = Opaque(18, 20);
     img.fill(Qt::black);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -164,14 +164,14 @@ QImage HeaderPicture(const char* glyph) {
 
 QImage Splash() {
     const int w = 480, h = 300;
-    QImage img(w, h, QImage::Format_RGB32);
+    QImage img = Opaque(w, h);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     QLinearGradient g(0, 0, w, h);
     g.setColorAt(0, QColor(0x22, 0x3a, 0x5e));
     g.setColorAt(1, QColor(0x0f, 0x17, 0x26));
-    p.fillRect(img.rect(), g);
+    p.fillRect(QRect(0, 0, w, h), g);
     // The mark once more, large and faint, behind the text.
     p.setOpacity(0.08);
     DrawMark(p, QRectF(280, 40, 260, 260));

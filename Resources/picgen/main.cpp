@@ -13,8 +13,15 @@
 PictureSink::PictureSink(QString pictureFolder, QString workFolder)
     : PictureFolder(std::move(pictureFolder)), WorkFolder(std::move(workFolder)) {}
 
+namespace {
+// Qt takes name@2x.png, beside name.png, as the picture for a screen twice as dense.
+QString RatioSuffix(const QImage& image) {
+    return image.devicePixelRatio() == 1 ? QString() : QString("@%1x").arg(image.devicePixelRatio());
+}
+} // namespace
+
 void PictureSink::Save(const QString& name, const QImage& image) {
-    const QString path = PictureFolder + "/" + name + ".png";
+    const QString path = PictureFolder + "/" + name + RatioSuffix(image) + ".png";
     if (!image.save(path, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         Failed = true;
@@ -23,7 +30,9 @@ void PictureSink::Save(const QString& name, const QImage& image) {
 
 void PictureSink::SaveWork(const QString& relativePath, const QImage& image, const char* format,
                            int quality) {
-    const QString path = WorkFolder + "/" + relativePath;
+    const QFileInfo file(relativePath);
+    const QString path = WorkFolder + "/" + file.path() + "/" + file.completeBaseName() + RatioSuffix(image) +
+                         "." + file.suffix();
     QDir().mkpath(QFileInfo(path).path());
     if (!image.save(path, format, quality)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -41,6 +50,14 @@ void MakeIcons(PictureSink& sink, const QString& iconSvg) {
         sink.SaveWork(QString("icons/hicolor/%1x%1/apps/vantorel.png").arg(size), icon, "PNG");
         if (size == 256) sink.Save("vantorel", icon);
     }
+    // The window's icon for dense screens.
+    QImage icon(512, 512, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    icon.setDevicePixelRatio(2);
+    QPainter p(&icon);
+    svg.render(&p, QRectF(0, 0, 256, 256));
+    p.end();
+    sink.Save("vantorel", icon);
 }
 
 int main(int argc, char** argv) {
@@ -58,9 +75,13 @@ int main(int argc, char** argv) {
     SetMarkSource(iconSvg);
     PictureSink sink(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     QDir().mkpath(QString::fromLocal8Bit(argv[2]));
-    MakeButtons(sink);
-    MakeSkins(sink);
-    MakeSymbols(sink);
+    for (int ratio : {1, 2}) {
+        SetDrawingRatio(ratio);
+        MakeButtons(sink);
+        MakeSkins(sink);
+        MakeSymbols(sink);
+    }
+    SetDrawingRatio(1);
     MakeIcons(sink, iconSvg);
     return sink.Failed ? 1 : 0;
 }

@@ -30,6 +30,12 @@ for path in usr/lib/vantorel/vantorel usr/lib/vantorel/evc usr/lib/vantorel/Res.
     usr/share/man/man1/evc.1.gz usr/share/doc/vantorel/copyright usr/share/doc/vantorel/changelog.gz; do
     grep -q " \./$path\$" <<<"$listing" || fail "the package holds no /$path"
 done
+# Every picture comes with its twin drawn for dense screens.
+pictures=$(grep -o 'usr/lib/vantorel/Pictures/[^ ]*\.png$' <<<"$listing" || true)
+[ -n "$pictures" ] || fail "the package holds no pictures"
+for picture in $(grep -v '@2x\.png$' <<<"$pictures"); do
+    grep -qx "${picture%.png}@2x.png" <<<"$pictures" || fail "the package holds no /${picture%.png}@2x.png"
+done
 grep -q ' \./usr/bin/vantorel -> \.\./lib/vantorel/vantorel$' <<<"$listing" || fail "/usr/bin/vantorel is no link to the program"
 grep -q 'vantorel-launcher\|\.local/share' <<<"$listing" && fail "the package still holds the copying launcher"
 

@@ -198,7 +198,9 @@ TEST_F(Keyboard, EscapeInTheProgressWindowIsStopWithItsQuestion) {
     AddRow("/v/a.avi");
     Form->setEnabled(false);
     progress.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&progress));
+    // The window is transient for the main window, and so counts as active while that one is: wait until
+    // it is the active window itself.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &progress; }));
     EXPECT_EQ(progress.btnStop->toolTip().toStdString(), "Stop (Esc)");
     {
         ModalAnswerer<> no({QMessageBox::No});
@@ -208,7 +210,7 @@ TEST_F(Keyboard, EscapeInTheProgressWindowIsStopWithItsQuestion) {
     EXPECT_TRUE(progress.isVisible());
     EXPECT_FALSE(CustomProc->StopRequested);
     progress.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&progress));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &progress; }));
     {
         ModalAnswerer<> yes({QMessageBox::Yes});
         Press(Qt::Key_Escape);

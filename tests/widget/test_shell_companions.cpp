@@ -83,6 +83,12 @@ TEST(ResLibrary, HoldsTheSplashAsAJpegNamedImgFlash) {
     EXPECT_EQ(find("ImgFlash", "png", &size), nullptr);
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(find("Logo", "jpeg", &size), nullptr);
+    // Its twin for dense screens is drawn at twice the size.
+    const unsigned char* dense = find("ImgFlash@2x", "jpeg", &size);
+    ASSERT_NE(dense, nullptr);
+    QPixmap densePicture;
+    EXPECT_TRUE(densePicture.loadFromData(dense, static_cast<uint>(size), "JPEG"));
+    EXPECT_EQ(densePicture.size(), picture.size() * 2);
     res.unload();
 }
 
