@@ -48,8 +48,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://vantorel.example/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The windows are drawn in DejaVu Sans; the preview draws with OpenGL (the Mesa drivers), Qt needs its plugin
-# on Wayland desktops, and opening the
-# output folder and the help page goes through xdg-open.
+# on Wayland desktops, and opening the output folder and the help page goes through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, qt6-wayland, xdg-utils")
 include(CPack)
