@@ -41,7 +41,9 @@ std::string HoldPathFor(const std::string& outputPath) {
 
 bool OutputNameTaken(const std::string& outputPath) {
     struct stat info {};
-    if (::lstat(outputPath.c_str(), &info) == 0 || errno != ENOENT) return true;
+    if (::lstat(outputPath.c_str(), &info) == 0) return true;
+    // A folder that is missing or cannot be read holds nothing: the encoder will say why it cannot write.
+    if (errno != ENOENT) return false;
     // A name is taken by its base name, whatever the extension (a.rm takes a.mp3 too): so is a hold.
     const size_t slash = outputPath.rfind('/');
     const std::string folder = outputPath.substr(0, slash == std::string::npos ? 0 : slash + 1);

@@ -21,7 +21,7 @@ struct TReservedFile {
 std::string HoldPathFor(const std::string& outputPath);
 
 // True when something carries the name (a file, a folder, a link) or another run holds it; a stale hold
-// of ours found on the way is removed.
+// of ours found on the way is removed. False when the folder cannot be looked into.
 bool OutputNameTaken(const std::string& outputPath);
 
 // The first free name that GetUniqueFileName gives for `path`, skipping names OutputNameTaken calls taken,

@@ -113,6 +113,16 @@ TEST(ProgramDeath, AnyKindOfFileUnderTheNameMovesTheOutputOn) {
          [](const std::string& path) { std::filesystem::create_symlink("/no/such/file", path); }, "a_1.rm"},
         {"a file", [](const std::string& path) { WriteBytes(path, "x"); }, "a_1.rm"},
     };
+    // A folder that is a file: nothing can be held there, and the name is handed on for the encoder to
+    // say why it cannot write.
+    {
+        TempFolder folder;
+        WriteBytes(folder.File("blocked"), "");
+        TFileFunc files;
+        TReservedFile reserved = ReserveUniqueFileName(files, folder.File("blocked/a.rm"));
+        EXPECT_EQ(reserved.Path, folder.File("blocked/a.rm"));
+        EXPECT_FALSE(reserved.Held);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
