@@ -88,6 +88,9 @@ drag 27 284 77
 drag 263 284 213
 cutsSet() { [ "$(list '[.rows[] | select(.cells[4] != "00:00:00" and .cells[5] != .cells[3])] | length')" = 3 ]; }
 waitFor 30 cutsSet || fail "the cuts did not reach the list file: $(list '[.rows[].cells]')"
+# The file follows the handles while they move: take the cells once they have stayed put for a second.
+settled() { local cells; cells=$(list '[.rows[].cells]'); sleep 1; [ "$cells" = "$(list '[.rows[].cells]')" ]; }
+waitFor 30 settled || fail "the cuts in the list file kept changing"
 cutsBefore=$(list '[.rows[].cells]')
 echo "cells before the kill: $cutsBefore"
 shot "1-three-rows-cut"

@@ -43,19 +43,27 @@ char StateOf(pid_t pid) {
 
 class ProcessGuards : public ::testing::Test {
   protected:
-    pid_t Start(const std::string& folder, const std::string& name, const std::vector<std::string>& script) {
+    // Starts the stand-in and, when it is to hang, waits until it has done every step before: a signal sent
+    // earlier would find it without its handler.
+    pid_t Start(const std::string& folder, const std::string& name, std::vector<std::string> script) {
         std::filesystem::create_directories(folder);
         const std::string path = InstallStub(folder, name);
+        const std::string ready = folder + name + "." + std::to_string(++Started) + ".ready";
+        const bool hangs = !script.empty() && script.back() == "hang";
+        if (hangs) script.insert(script.end() - 1, "ready:" + ready);
         std::vector<std::string> argv{path};
         argv.insert(argv.end(), script.begin(), script.end());
         const pid_t pid = StartProgram(argv);
         Children.Add(pid);
+        for (int i = 0; hangs && i < 500 && !std::filesystem::exists(ready); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return pid;
     }
 
     TempAppFolder App;
     TCommonLib Lib;
     TStartedPrograms Children;
+    int Started = 0;
 };
 
 } // namespace
