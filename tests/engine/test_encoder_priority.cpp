@@ -87,7 +87,7 @@ TEST(EncoderPriority, AProgramAlreadyLowerIsNeverRaised) {
     } cases[] = {
         {"plain", {"/bin/sleep", "30"}, below(10), IOPRIO_CLASS_BE, 7},
         {"nice 15", {"/usr/bin/nice", "-n", "15", "/bin/sleep", "30"}, below(15), IOPRIO_CLASS_BE, 7},
-        {"nice 19", {"/usr/bin/nice", "-n", "19", "/bin/sleep", "30"}, 19, IOPRIO_CLASS_BE, 7},
+        {"nice 19", {"/usr/bin/nice", "-n", "19", "/bin/sleep", "30"}, below(19), IOPRIO_CLASS_BE, 7},
         {"idle I/O", {"/usr/bin/ionice", "-c", "3", "/bin/sleep", "30"}, below(10), IOPRIO_CLASS_IDLE, -1},
     };
     for (const auto& c : cases) {

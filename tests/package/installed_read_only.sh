@@ -140,9 +140,10 @@ size=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -o
 [ "$(grep -c 'parameter: .*-s 160x112' "$log")" -eq 2 ] || fail "the log holds no second command line with the profile"
 
 # Nothing written anywhere else: the installed tree is as it was, and the home folder holds only what is
-# in ~/.config (Qt's file dialog keeps its own state there too), ~/.local/state and the converted file.
+# in ~/.config (Qt's file dialog keeps its own state there too), ~/.local/state, the converted file and the
+# cache folder (where Qt keeps the preview's compiled OpenGL shaders).
 after=$(cd "$work/root" && find . -printf '%p %s %T@\n' | sort | md5sum)
 [ "$before" = "$after" ] || fail "the installed tree changed"
-stray=$(cd "$work/home" && find . -mindepth 1 \( -type f -o -type l \) | grep -Ev '^\./(\.config|\.local/state|vantorel)/' || true)
-[ -z "$stray" ] || fail "files written outside ~/.config, ~/.local/state and ~/vantorel: $stray"
+stray=$(cd "$work/home" && find . -mindepth 1 \( -type f -o -type l \) | grep -Ev '^\./(\.config|\.local/state|\.cache|vantorel)/' || true)
+[ -z "$stray" ] || fail "files written outside ~/.config, ~/.local/state, ~/.cache and ~/vantorel: $stray"
 echo "PASS: three runs as nobody from a read-only install; profile kept, clip converted with it in the window and without one"
