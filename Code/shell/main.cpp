@@ -34,7 +34,13 @@ void HoldToolkitMessage(QtMsgType type, const QMessageLogContext&, const QString
         g_heldMessages.emplace_back(type, message);
         return;
     }
-    std::fprintf(stderr, "%s\n", g_noDisplayLine.c_str());
+    // A display that is named but cannot be used is no missing display: say what the toolkit found.
+    const char* named = std::getenv("WAYLAND_DISPLAY");
+    if (!named || !*named) named = std::getenv("DISPLAY");
+    if (named && *named)
+        std::fprintf(stderr, "vantorel: the display %s cannot be used: %s\n", named, qPrintable(message));
+    else
+        std::fprintf(stderr, "%s\n", g_noDisplayLine.c_str());
     std::fflush(stderr);
     std::_Exit(2);
 }
