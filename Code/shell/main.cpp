@@ -37,9 +37,12 @@ void HoldToolkitMessage(QtMsgType type, const QMessageLogContext&, const QString
     // A display that is named but cannot be used is no missing display: say what the toolkit found.
     const char* named = std::getenv("WAYLAND_DISPLAY");
     if (!named || !*named) named = std::getenv("DISPLAY");
-    if (named && *named)
-        std::fprintf(stderr, "vantorel: the display %s cannot be used: %s\n", named, qPrintable(message));
-    else
+    if (named && *named) {
+        // The toolkit's first word on it names the cause; its last only gives up.
+        const QString why =
+            (g_heldMessages.empty() ? message : g_heldMessages.front().second).section('\n', 0, 0);
+        std::fprintf(stderr, "vantorel: the display %s cannot be used: %s\n", named, qPrintable(why));
+    } else
         std::fprintf(stderr, "%s\n", g_noDisplayLine.c_str());
     std::fflush(stderr);
     std::_Exit(2);
