@@ -73,9 +73,15 @@ void TPreviewPlayer::OpenAndPlay(const std::string& path) {
         graph->ClearGraph();
         return;
     }
+    // The graph is active and holds the file: playing it is what Play does.
+    PlayVideo();
+}
+
+void TPreviewPlayer::ChangeState(void (TMediaGraph::*change)(), bool playing) {
+    if (!FilterGraph->GetActive()) return;
     try {
-        graph->Run();
-        IsPlaying = true;
+        (FilterGraph->*change)();
+        IsPlaying = playing;
         emit LogoShown(false);
     } catch (const EMediaError&) {
         emit LogoShown(true);
@@ -83,25 +89,11 @@ void TPreviewPlayer::OpenAndPlay(const std::string& path) {
 }
 
 void TPreviewPlayer::PlayVideo() {
-    if (!FilterGraph->GetActive()) return;
-    try {
-        FilterGraph->Run();
-        IsPlaying = true;
-        emit LogoShown(false);
-    } catch (const EMediaError&) {
-        emit LogoShown(true);
-    }
+    ChangeState(&TMediaGraph::Run, true);
 }
 
 void TPreviewPlayer::PauseVideo() {
-    if (!FilterGraph->GetActive()) return;
-    try {
-        FilterGraph->Pause();
-        IsPlaying = false;
-        emit LogoShown(false);
-    } catch (const EMediaError&) {
-        emit LogoShown(true);
-    }
+    ChangeState(&TMediaGraph::Pause, false);
 }
 
 void TPreviewPlayer::StopVideo() {

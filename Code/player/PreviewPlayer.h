@@ -41,6 +41,10 @@ class TPreviewPlayer : public QObject {
     // Ends the player while the video area still exists (the window closing, the program ending).
     void Shutdown();
 
+  private:
+    // Runs or pauses the graph when it is active; the logo gives way, or comes back when the player refuses.
+    void ChangeState(void (TMediaGraph::*change)(), bool playing);
+
   signals:
     // The logo is shown in the video area instead of the picture, or hidden.
     void LogoShown(bool shown);
