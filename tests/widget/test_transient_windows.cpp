@@ -22,6 +22,14 @@ QWindow* TransientParentOf(QWidget* window) {
     return window && window->windowHandle() ? window->windowHandle()->transientParent() : nullptr;
 }
 
+// Which window is active, set the way the tests need it; Qt 6.8 deprecates the call for programs.
+void MakeActive(QWidget* window) {
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(window);
+    QT_WARNING_POP
+}
+
 } // namespace
 
 TEST(TransientWindows, EveryDialogAndTheProgressWindowAreTransientForTheMainWindow) {
@@ -41,7 +49,7 @@ TEST(TransientWindows, EveryDialogAndTheProgressWindowAreTransientForTheMainWind
         {"About box", [&form] { form.ActSysAboutExecute(); }},
     };
     for (const auto& [what, open] : modal) {
-        QApplication::setActiveWindow(nullptr);
+        MakeActive(nullptr);
         std::vector<QWindow*> parents;
         {
             ModalAnswerer<> answer(
@@ -66,7 +74,7 @@ TEST(TransientWindows, EveryDialogAndTheProgressWindowAreTransientForTheMainWind
     {
         ModalAnswerer<> answer([&parents](QDialog* dialog) { parents.push_back(TransientParentOf(dialog)); });
         frmConverting->activateWindow();
-        QApplication::setActiveWindow(frmConverting);
+        MakeActive(frmConverting);
         AskYesNo("Are you sure you want to stop?");
     }
     ASSERT_EQ(parents.size(), 1u);
