@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -523,7 +524,8 @@ TEST(EvcRun, FailuresSayWhyAndLeaveNothing) {
         {"playlists naming each other in a ring",
          {"-y", "-i", "RING", "OUT.rm"},
          3,
-         "may name each other in a ring",
+         // FFmpeg 7's playlist reader refuses a list of lists itself, before the ring is followed.
+         "may name each other in a ring|Invalid data found",
          "--as=2000000000"},
         {"start in the last frame, as a time",
          {"-y", "-i", good, "-ss", "0:0:2.99", "OUT.rm"},
@@ -596,7 +598,15 @@ TEST(EvcRun, FailuresSayWhyAndLeaveNothing) {
         const auto errorLine = r.output.find("evc: error: ");
         ASSERT_NE(errorLine, std::string::npos) << c.what << "\n" << r.output;
         const std::string line = r.output.substr(errorLine, r.output.find('\n', errorLine) - errorLine);
-        EXPECT_NE(line.find(c.says), std::string::npos) << c.what << ": " << line;
+        // Where the libraries word a refusal differently, the reasons are given as "one|other".
+        bool said = false;
+        const std::string says = c.says;
+        for (size_t from = 0; from <= says.size();) {
+            const size_t bar = std::min(says.find('|', from), says.size());
+            said = said || line.find(says.substr(from, bar - from)) != std::string::npos;
+            from = bar + 1;
+        }
+        EXPECT_TRUE(said) << c.what << ": " << line;
         EXPECT_EQ(r.output.find("evc: error: ", errorLine + 1), std::string::npos) << c.what;
         // A usage error is one line, so that the last line is the reason.
         if (c.exitCode == 2) {

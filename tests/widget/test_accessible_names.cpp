@@ -102,6 +102,8 @@ TEST_F(AccessibleNames, DropDownListsAreLabelledByTheirCaptions) {
 }
 
 TEST_F(AccessibleNames, EachRowDescribesHowItsConversionEnded) {
+    // As with a reader listening: the list tells of changed rows, so no stale cell is read back.
+    QAccessible::setActive(true);
     // The reader's table holds the rows the list has laid out, as on the screen.
     Main.show();
     TSourceTreeList* list = Main.dxTreeSourceFileInfo;
@@ -136,4 +138,5 @@ TEST_F(AccessibleNames, EachRowDescribesHowItsConversionEnded) {
     list->AppendRowValues(values);
     QApplication::processEvents();
     EXPECT_EQ(description(0), Heard{"Stopped."});
+    QAccessible::setActive(false);
 }
