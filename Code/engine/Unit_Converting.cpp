@@ -10,7 +10,6 @@
 #include "UnitCustomProc.h"
 #include "Unit_AppFunc.h"
 #include "Unit_CommonLib.h"
-#include "Unit_Convert.h"
 
 #include <QAction>
 #include <QApplication>
@@ -330,9 +329,11 @@ void TfrmConverting::actRefreshProgressExecute() {
     lblBatchEstimate->setText(QString::fromStdString(Estimate.Text()));
 }
 
+std::function<void()> TfrmConverting::GiveBackMainWindow;
+
 void TfrmConverting::StopBatch() {
     hide();
-    if (FrmMainForm) FrmMainForm->setEnabled(true);
+    if (GiveBackMainWindow) GiveBackMainWindow();
     if (CustomProc) CustomProc->RequestStop();
 }
 

@@ -59,6 +59,9 @@ class TfrmConverting : public QWidget {
     explicit TfrmConverting(QWidget* parent = nullptr);
     ~TfrmConverting() override;
 
+    // Gives the window that the batch disabled back to the user; the shell, which knows it, sets this.
+    static std::function<void()> GiveBackMainWindow;
+
     TConvertingSkin* rzfrmshpConvertting = nullptr;
     QLabel* lblInfo = nullptr;
     QLabel* lblCurConvertFileL = nullptr;

@@ -25,6 +25,8 @@ enum class TOptionBox {
 // The box; the main window's throw std::logic_error before it exists, the Options dialog is made hidden
 // on first need.
 QComboBox* OptionBox(TOptionBox box);
+// The main window hands over its output type and profile boxes when it makes them; they count until they go.
+void SetMainWindowBoxes(QComboBox* outputFiletype, QComboBox* profile);
 // The Options dialog, made hidden on first need; the parent of what it asks.
 QWidget* OptionsWindow();
 

@@ -5,7 +5,6 @@
 #include "ConversionSettings.h"
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
-#include "Unit_Convert.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -16,16 +15,22 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 TfrmOption* frmOption = nullptr;
 
 namespace {
+
+// The main window's output type and profile boxes, as it handed them over; empty before and after it.
+QPointer<QComboBox> MainFiletypeBox;
+QPointer<QComboBox> MainProfileBox;
 
 QLabel* Caption(QWidget* parent, const char* text, int left, int top) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
@@ -211,9 +216,9 @@ void TfrmOption::ReloadProfileNames() {
 
 void TfrmOption::FormShow() {
     ReloadProfileNames();
-    if (cbbCustomProfile->currentText().isEmpty() && FrmMainForm) {
+    if (cbbCustomProfile->currentText().isEmpty() && MainProfileBox) {
         // A user profile chosen on the main window shows here; a quality preset selects nothing.
-        const int p = FrmMainForm->cbbProfile->currentIndex();
+        const int p = MainProfileBox->currentIndex();
         SelectComboItem(cbbCustomProfile, p - QualityCount);
     }
     const auto combos = SnapshotCombos();
@@ -263,9 +268,9 @@ void TfrmOption::btnDelClick() {
 
 void TfrmOption::btnApplyClick() {
     // The option combos keep what the user set; the main window's list only gains the new profiles.
-    if (FrmMainForm) {
-        FrmMainForm->cbbProfile->clear();
-        CustomProc->FillProfileCombo(FrmMainForm->cbbProfile);
+    if (MainProfileBox) {
+        MainProfileBox->clear();
+        CustomProc->FillProfileCombo(MainProfileBox);
     }
     hide();
 }
@@ -286,12 +291,19 @@ TfrmOption* EnsureOptionForm() {
     return frmOption;
 }
 
+void SetMainWindowBoxes(QComboBox* outputFiletype, QComboBox* profile) {
+    MainFiletypeBox = outputFiletype;
+    MainProfileBox = profile;
+}
+
 QComboBox* OptionBox(TOptionBox box) {
     switch (box) {
     case TOptionBox::OutputFiletype:
-        return MainForm()->cbbOutputFiletype;
-    case TOptionBox::Profile:
-        return MainForm()->cbbProfile;
+    case TOptionBox::Profile: {
+        QComboBox* main = box == TOptionBox::Profile ? MainProfileBox : MainFiletypeBox;
+        if (!main) throw std::logic_error("The main window does not exist yet");
+        return main;
+    }
     default:
         break;
     }

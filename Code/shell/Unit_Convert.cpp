@@ -9,6 +9,7 @@
 #include "DataFolders.h"
 #include "FlashForm.h"
 #include "IniFiles32.h"
+#include "OptionBoxes.h"
 #include "PreviewPlayer.h"
 #include "PreviewView.h"
 #include "RzBmpButton.h"
@@ -79,6 +80,9 @@ TFrmMainForm::TFrmMainForm(QWidget* parent) : QWidget(parent) {
     setFont(font);
     resize(719, 511);
     CreateControls();
+    // What the Options dialog and the progress window need of this window, handed to them here.
+    SetMainWindowBoxes(cbbOutputFiletype, cbbProfile);
+    TfrmConverting::GiveBackMainWindow = [this] { setEnabled(true); };
     ConnectHandlers();
     CreateKeyboard();
     NameControls();
@@ -88,7 +92,10 @@ TFrmMainForm::TFrmMainForm(QWidget* parent) : QWidget(parent) {
 TFrmMainForm::~TFrmMainForm() {
     // The keeper goes before the list: the list taken down with the window is no change to keep.
     SourceKeeper.reset();
-    if (FrmMainForm == this) FrmMainForm = nullptr;
+    if (FrmMainForm == this) {
+        FrmMainForm = nullptr;
+        TfrmConverting::GiveBackMainWindow = nullptr;
+    }
 }
 
 void TFrmMainForm::CreateControls() {
