@@ -3,7 +3,6 @@
 #include "PreviewView.h"
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QTimer>
 
 #include <mpv/client.h>
@@ -23,12 +22,6 @@ void SetOption(mpv_handle* mpv, const char* name, const char* value) {
     if (error < 0)
         throw EMediaError(std::string("The player refused the option ") + name + ": " +
                           mpv_error_string(error));
-}
-
-// Test runs and headless tools have no window system, and no one to hear the sound either.
-bool RealWindowSystem() {
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
 } // namespace
@@ -63,7 +56,7 @@ void TMediaGraph::CreatePlayer() {
     try {
         // The picture goes through the render API into the video area: one way on every window system.
         SetOption(mpv, "vo", picture ? "libmpv" : "null");
-        if (RealWindowSystem())
+        if (TPreviewView::RealWindowSystem())
             // A machine without a sound device still shows the picture.
             SetOption(mpv, "audio-fallback-to-null", "yes");
         else

@@ -33,8 +33,6 @@ class TMediaGraph : public QObject {
 
     // The area the picture is drawn into. Without one that can draw (tests, no OpenGL) no picture is made.
     void SetVideoWindow(TPreviewView* window);
-    // The player draws its picture into the video area (false: it plays without one).
-    bool DrawsPicture() const { return Picture; }
 
     bool GetActive() const { return Active; }
     // Activating makes the player (once); deactivating unloads the file. Both keep the player itself.

@@ -6,7 +6,6 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
-#include <QPointer>
 #include <QTimer>
 
 #include <mpv/render_gl.h>
@@ -16,12 +15,6 @@ namespace {
 void* GetProcAddress(void*, const char* name) {
     QOpenGLContext* context = QOpenGLContext::currentContext();
     return context ? reinterpret_cast<void*>(context->getProcAddress(QByteArray(name))) : nullptr;
-}
-
-// Test runs and headless tools have no window system to draw on.
-bool RealWindowSystem() {
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
 } // namespace
@@ -139,6 +132,11 @@ bool TPreviewView::DisplayHasOpenGL() {
     return works;
 }
 
+bool TPreviewView::RealWindowSystem() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 bool TPreviewView::CanDrawPicture() const {
     return Surface && Surface->Ready();
 }
@@ -155,14 +153,6 @@ bool TPreviewView::Attach(mpv_handle* mpv) {
 
 void TPreviewView::Detach() {
     if (Surface) Surface->Free();
-}
-
-bool TPreviewView::Attached() const {
-    return Surface && Surface->Bound();
-}
-
-QString TPreviewView::Notice() const {
-    return NoticeLine->isHidden() ? QString() : NoticeLine->text();
 }
 
 void TPreviewView::ShowNotice(const QString& text) {

@@ -22,12 +22,11 @@ class TPreviewView : public QWidget {
     bool Attach(mpv_handle* mpv);
     // Lets go of the player; it must be called before the player ends.
     void Detach();
-    bool Attached() const;
-    // The line shown instead of a picture; empty while a picture can be drawn.
-    QString Notice() const;
 
     // Whether this display can give the preview an OpenGL context at all; asked once per run.
     static bool DisplayHasOpenGL();
+    // False for test runs and headless tools: no window system to draw on, and no one to hear the sound.
+    static bool RealWindowSystem();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
