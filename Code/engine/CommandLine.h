@@ -5,30 +5,11 @@
 // Nothing here ever passes through a shell.
 #pragma once
 
+#include "ConvertParameters.h"
 #include "TextOps.h"
 
 #include <functional>
 #include <string>
-
-// The parameters of one encoder run; every field is a ready piece of the line (see JoinCommandLine).
-struct TConvertParameterStruct {
-    std::string EncoderPath;
-    std::string SourceFile;
-    std::string CodecArg;
-    std::string VideoBitrateArg;
-    std::string VideoSizeArg;
-    std::string FrameRateArg;
-    std::string AspectArg;
-    std::string AudioBitrateArg;
-    std::string VolumeArg;
-    std::string AudioChannelsArg;
-    std::string SampleRateArg;
-    std::string FormatArg;
-    std::string TrimArg;
-    std::string OutputFolder;
-    std::string OutputBaseName;
-    std::string OutputExt;
-};
 
 // Which of the two line forms a codec fragment asks for.
 enum class TCommandForm { Video, Audio, Refused, Unknown };

@@ -1,8 +1,7 @@
 #include "Unit_Converting.h"
 
-#include "Application.h"
-
 #include "AccessibleNames.h"
+#include "ApplicationTitle.h"
 #include "ElidedLabel.h"
 #include "RzBmpButton.h"
 #include "RzFormShape.h"

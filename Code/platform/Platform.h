@@ -4,8 +4,6 @@
 // platform being built. README.md lists what a second platform provides.
 #pragma once
 
-#include "TextOps.h"
-
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,8 +41,8 @@ bool IsExecutableFile(const std::string& path);
 // Starts argv[0] with the given working folder; standard input from stdinFd, standard output and error
 // into outputFd. No shell is involved. The program is asked to end (SIGTERM) when this one ends, however
 // it ends. False (with errno kept) when the program cannot be started.
-bool SpawnProcess(const TStringList& argv, const std::string& workingFolder, int stdinFd, int outputFd,
-                  pid_t& pid);
+bool SpawnProcess(const std::vector<std::string>& argv, const std::string& workingFolder, int stdinFd,
+                  int outputFd, pid_t& pid);
 
 // A started program whose standard output and error go into one pipe that this program reads. Our own
 // copies of the program's pipe ends stay open until the end, so its end is told by its exit, never by the
@@ -61,7 +59,8 @@ struct TCapturedProcess {
 
 // Starts argv[0] in the working folder with its output captured. False (with errno kept, every pipe
 // closed) when a pipe or the start failed.
-bool StartCaptured(const TStringList& argv, const std::string& workingFolder, TCapturedProcess& process);
+bool StartCaptured(const std::vector<std::string>& argv, const std::string& workingFolder,
+                   TCapturedProcess& process);
 // The bytes waiting in the pipe, without taking them and without blocking.
 int BytesWaiting(const TCapturedProcess& process);
 // Reads up to size bytes; 0 or less when nothing could be read.

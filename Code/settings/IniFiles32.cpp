@@ -58,10 +58,6 @@ bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
 
 } // namespace
 
-void ThrowFileError(const std::string& what, const std::string& fileName, int error) {
-    throw EFileError(what + " \"" + fileName + "\": " + std::strerror(error));
-}
-
 TIniFile32::TIniFile32(const std::string& fileName) : FileName(fileName) {
     // Opened without blocking, so that a pipe or a device in the file's place cannot stall the program.
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

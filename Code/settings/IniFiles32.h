@@ -1,18 +1,12 @@
 // The program's own INI file reader and writer: the whole file held as lines, saved after every change.
 #pragma once
 
+#include "TextOps.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// A settings file that could not be read or saved; the message names the file and the reason.
-class EFileError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-// Throws EFileError: what + " \"<file name>\": " + the system's reason for the error number.
-[[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName, int error);
 
 class TIniFile32 {
   public:

@@ -154,16 +154,3 @@ bool FitsOneIniLine(const std::string& text) {
 void CheckProfileName(const std::string& name) {
     if (!FitsOneIniLine(name)) throw EProfileNameError("A profile name cannot hold a line break");
 }
-
-std::string EscapeLineBreaks(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '\r')
-            out += "\\r";
-        else if (c == '\n')
-            out += "\\n";
-        else
-            out += c;
-    }
-    return out;
-}

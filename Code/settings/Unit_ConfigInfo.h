@@ -92,5 +92,3 @@ class EProfileNameError : public std::runtime_error {
 };
 // Throws EProfileNameError for a name the profile file cannot hold.
 void CheckProfileName(const std::string& name);
-// The text with line breaks shown as \r and \n, for a one-line log entry.
-std::string EscapeLineBreaks(const std::string& text);

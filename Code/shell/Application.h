@@ -2,14 +2,13 @@
 // the user in one box, and the program carries on.
 #pragma once
 
+#include "ApplicationTitle.h"
+
 #include <QApplication>
 
 #include <exception>
 #include <functional>
 #include <string>
-
-// The caption of the main window and of every message box.
-inline const QString ApplicationTitle = QStringLiteral("Vantorel");
 
 class TVantorelApplication : public QApplication {
   public:

@@ -2,6 +2,7 @@
 
 #include "AcceptedFiles.h"
 #include "Platform.h"
+#include "TextOps.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -25,6 +26,23 @@ bool IsDigit(char c) {
 }
 
 } // namespace
+
+void ThrowFileError(const std::string& what, const std::string& fileName, int error) {
+    throw EFileError(what + " \"" + fileName + "\": " + std::strerror(error));
+}
+
+std::string EscapeLineBreaks(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
 
 char LocaleDecimalSeparator() {
     if (g_testSeparator) return g_testSeparator;

@@ -14,6 +14,17 @@ class EConvertError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A file (settings, log) that could not be read or written; the message names the file and the reason.
+class EFileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+// Throws EFileError: what + " \"<file name>\": " + the system's reason for the error number.
+[[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName, int error);
+
+// The text with line breaks shown as \r and \n, for a one-line log entry.
+std::string EscapeLineBreaks(const std::string& text);
+
 TStringList SplitText(const std::string& text, char separator);
 double TextToNumber(const std::string& text);
 std::string PadQuotient(int width, int64_t divisor, int64_t value);

@@ -1,9 +1,7 @@
 #include "Unit_AppFunc.h"
 
 #include "DataFolders.h"
-#include "IniFiles32.h"
 #include "Platform.h"
-#include "Unit_ConfigInfo.h"
 
 #include <QDateTime>
 #include <QLocale>

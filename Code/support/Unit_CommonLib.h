@@ -1,7 +1,7 @@
 // TCommonLib: the utility object shared by every part of the program.
 #pragma once
 
-#include "CommandLine.h"
+#include "ConvertParameters.h"
 #include "TextOps.h"
 
 #include <functional>

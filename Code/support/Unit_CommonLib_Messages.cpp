@@ -1,7 +1,7 @@
 // Message boxes.
 #include "Unit_CommonLib.h"
 
-#include "Application.h"
+#include "ApplicationTitle.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <linux/ioprio.h>
 #include <malloc.h>
+#include <sstream>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -44,8 +45,10 @@ bool ReadStat(const std::string& folder, TProcessInfo& info, bool& listable) {
     info.Name = stat.substr(open + 1, close - open - 1);
     // Fields after the name, counted from 3: state, ppid, pgrp, session, tty, tpgid, flags (9), ...,
     // starttime (22).
-    TStringList fields = SplitText(stat.substr(close + 1), ' ');
-    std::erase(fields, std::string());
+    std::vector<std::string> fields;
+    std::istringstream words(stat.substr(close + 1));
+    for (std::string word; words >> word;)
+        fields.push_back(word);
     if (fields.size() < 20) return false;
     const char state = fields[0].empty() ? '?' : fields[0][0];
     const unsigned long flags = std::strtoul(fields[6].c_str(), nullptr, 10);
@@ -161,8 +164,8 @@ bool SetStandardStream(int fd, int target) {
 
 } // namespace
 
-bool SpawnProcess(const TStringList& argv, const std::string& workingFolder, int stdinFd, int outputFd,
-                  pid_t& pid) {
+bool SpawnProcess(const std::vector<std::string>& argv, const std::string& workingFolder, int stdinFd,
+                  int outputFd, pid_t& pid) {
     if (argv.empty() || argv[0].empty()) {
         errno = ENOENT;
         return false;
@@ -232,7 +235,8 @@ std::string DescribeEnd(int status) {
 
 } // namespace
 
-bool StartCaptured(const TStringList& argv, const std::string& workingFolder, TCapturedProcess& process) {
+bool StartCaptured(const std::vector<std::string>& argv, const std::string& workingFolder,
+                   TCapturedProcess& process) {
     process = TCapturedProcess();
     // Pipe A is the program's standard input, which nothing is ever written to; pipe B takes both of its
     // output streams. Our own ends are close-on-exec, so no other program inherits them.
