@@ -1,11 +1,10 @@
 // How each file of a batch ended, and what the end of a batch tells the user.
 #pragma once
 
+#include "FileOutcome.h"
+
 #include <string>
 #include <vector>
-
-// NotReached: the batch ended (by a stop) before the file's turn came.
-enum class TFileOutcome { Done, Failed, Stopped, NotReached };
 
 struct TFileResult {
     std::string Path;

@@ -2,7 +2,7 @@
 // widget (the batch, the adder, the keeper). The list window implements it.
 #pragma once
 
-#include "BatchOutcome.h"
+#include "FileOutcome.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // TSourceTreeList: the grid of source files, one flat row per file, seven text cells per row.
 #pragma once
 
-#include "BatchOutcome.h"
+#include "FileOutcome.h"
 #include "SourceRows.h"
 
 #include <QTreeWidget>
