@@ -300,38 +300,61 @@ TSourceListFolder::TSourceListFolder(std::string folder, int64_t pid, TStoreLog 
 
 TSourceListFolder::~TSourceListFolder() = default;
 
-std::vector<TOrphanList> TSourceListFolder::ClaimOrphans() {
+namespace {
+
+// The stems of the saved lists, locks and half-written lists in the folder.
+std::set<std::string> ListStems(const std::string& folder) {
     std::set<std::string> stems;
-    if (DIR* dir = ::opendir(Folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.rfind(StemPrefix, 0) != 0) continue;
-            for (const char* suffix : {".json", ".lock", ".json.tmp"}) {
-                const size_t length = std::strlen(suffix);
-                if (name.size() > length && name.compare(name.size() - length, length, suffix) == 0) {
-                    stems.insert(name.substr(0, name.size() - length));
-                    break;
-                }
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return stems;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(StemPrefix, 0) != 0) continue;
+        for (const char* suffix : {".json", ".lock", ".json.tmp"}) {
+            const size_t length = std::strlen(suffix);
+            if (name.size() > length && name.compare(name.size() - length, length, suffix) == 0) {
+                stems.insert(name.substr(0, name.size() - length));
+                break;
             }
         }
-        ::closedir(dir);
     }
+    ::closedir(dir);
+    return stems;
+}
 
-    // The unusable lists already told of, each by its name, size and time, so that a start does not tell
-    // of them again; a list that changes is told of anew.
-    const std::string notedPath = Folder + IgnoredListsFile;
-    std::set<std::string> noted, ignored;
-    {
-        std::string bytes;
-        const int fd = ::open(notedPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-        if (fd >= 0) {
-            struct stat info {};
-            if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) Platform::ReadAll(fd, bytes, 1024 * 1024);
-            ::close(fd);
-        }
-        for (const std::string& line : SplitText(bytes, '\n'))
-            if (!line.empty()) noted.insert(line);
+// The unusable lists already told of, each by its name, size and time, so that a start does not tell of
+// them again; a list that changes is told of anew.
+std::set<std::string> ReadNotedLists(const std::string& notedPath) {
+    std::string bytes;
+    const int fd = ::open(notedPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd >= 0) {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) Platform::ReadAll(fd, bytes, 1024 * 1024);
+        ::close(fd);
     }
+    std::set<std::string> noted;
+    for (const std::string& line : SplitText(bytes, '\n'))
+        if (!line.empty()) noted.insert(line);
+    return noted;
+}
+
+void WriteNotedLists(const std::string& notedPath, const std::set<std::string>& ignored) {
+    std::string bytes;
+    for (const std::string& key : ignored)
+        bytes += key + "\n";
+    if (ignored.empty())
+        ::unlink(notedPath.c_str());
+    else
+        WriteFileAtomically(notedPath, QByteArray::fromStdString(bytes));
+}
+
+} // namespace
+
+std::vector<TOrphanList> TSourceListFolder::ClaimOrphans() {
+    const std::set<std::string> stems = ListStems(Folder);
+    const std::string notedPath = Folder + IgnoredListsFile;
+    const std::set<std::string> noted = ReadNotedLists(notedPath);
+    std::set<std::string> ignored;
 
     std::vector<TOrphanList> orphans;
     for (const std::string& stem : stems) {
@@ -371,15 +394,7 @@ std::vector<TOrphanList> TSourceListFolder::ClaimOrphans() {
         Claimed.push_back(stem);
         orphans.push_back(std::move(orphan));
     }
-    if (ignored != noted) {
-        std::string bytes;
-        for (const std::string& key : ignored)
-            bytes += key + "\n";
-        if (ignored.empty())
-            ::unlink(notedPath.c_str());
-        else
-            WriteFileAtomically(notedPath, QByteArray::fromStdString(bytes));
-    }
+    if (ignored != noted) WriteNotedLists(notedPath, ignored);
     std::stable_sort(orphans.begin(), orphans.end(),
                      [](const TOrphanList& a, const TOrphanList& b) { return a.SavedAtNs > b.SavedAtNs; });
     return orphans;
