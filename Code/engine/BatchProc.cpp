@@ -1,9 +1,8 @@
-// TCustomProc: the edge between the windows and the conversion batch. It gathers the rows and the
-// settings from the windows and hands them to the batch; it shows what the batch reports.
-#include "UnitCustomProc.h"
+#include "BatchProc.h"
 
 #include "BatchReport.h"
 #include "BatchWindows.h"
+#include "SettingsProc.h"
 #include "SourceRows.h"
 #include "Unit_AppFunc.h"
 #include "Unit_CommonLib.h"
@@ -37,27 +36,29 @@ std::string CutSecondsOf(const TSourceRows* list, int row) {
 
 } // namespace
 
-std::string TCustomProc::GetRowStartText(const std::string& file) {
+TBatchProc* BatchProc = nullptr;
+
+std::string TBatchProc::GetRowStartText(const std::string& file) {
     std::string result;
     ForEachMatchingRow(file, [&](const TSourceRows* list, int row) {
         result = Cell(list, row, TSourceRows::colStartTime);
         // A user profile chosen in the Options dialog decides the options of every file.
-        ApplyUserProfile();
+        SettingsProc->ApplyUserProfile();
     });
     return result;
 }
 
-std::string TCustomProc::GetRowCutSecondsText(const std::string& file) {
+std::string TBatchProc::GetRowCutSecondsText(const std::string& file) {
     const TSourceRows* list = BatchWindows()->SourceList();
     const int row = LastRowOf(*list, file);
     return row < 0 ? std::string() : CutSecondsOf(list, row);
 }
 
-std::string TCustomProc::PrepareOutputFolder() {
+std::string TBatchProc::PrepareOutputFolder() {
     return PrepareOutputFolderFor(BatchWindows()->OutputFolderText());
 }
 
-TConversionSettings TCustomProc::ReadConversionSettings() const {
+TConversionSettings TBatchProc::ReadConversionSettings() const {
     TConversionSettings settings;
     const TBatchWindows* windows = BatchWindows();
     settings.OutputType = windows->OutputTypeIndex();
@@ -66,7 +67,7 @@ TConversionSettings TCustomProc::ReadConversionSettings() const {
     return settings;
 }
 
-std::string TCustomProc::BuildCommandLine(const std::string& file) {
+std::string TBatchProc::BuildCommandLine(const std::string& file) {
     CutStartText = GetRowStartText(file);
     CutSecondsText = GetRowCutSecondsText(file);
     const TFileCommand command =
@@ -76,7 +77,7 @@ std::string TCustomProc::BuildCommandLine(const std::string& file) {
     return command.Line;
 }
 
-std::vector<TBatchRow> TCustomProc::TakeBatchRows(const TSourceRows* list) const {
+std::vector<TBatchRow> TBatchProc::TakeBatchRows(const TSourceRows* list) const {
     std::vector<TBatchRow> rows;
     for (int i = 0; i < list->RowCount(); ++i) {
         if (Cell(list, i, TSourceRows::colCheck) != "True") continue;
@@ -86,13 +87,13 @@ std::vector<TBatchRow> TCustomProc::TakeBatchRows(const TSourceRows* list) const
     return rows;
 }
 
-void TCustomProc::RequestStop(bool programEnding) {
+void TBatchProc::RequestStop(bool programEnding) {
     CurrentRow = RowCount;
     StopRequested = true;
     if (Batch) Batch->RequestStop(programEnding);
 }
 
-void TCustomProc::ConvertAll(TSourceRows* list) {
+void TBatchProc::ConvertAll(TSourceRows* list) {
     if (BatchRunning) return;
     TBatchWindows* windows = BatchWindows();
     CurrentRow = 0;
@@ -114,13 +115,13 @@ void TCustomProc::ConvertAll(TSourceRows* list) {
     Batch->Start(std::move(rows));
 }
 
-void TCustomProc::ConnectBatch(TBatchWindows* windows, TSourceRows* list) {
+void TBatchProc::ConnectBatch(TBatchWindows* windows, TSourceRows* list) {
     if (!Batch) Batch = new TConversionBatch;
     // Each batch gets its own connections, so that a list or window of an earlier one is never touched.
     QObject::disconnect(Batch, nullptr, nullptr, nullptr);
     Batch->ReadSettings = [this](const TBatchRow&) {
         // The profile chosen in the Options dialog decides the options of every file, when its turn comes.
-        ApplyUserProfile();
+        SettingsProc->ApplyUserProfile();
         return ReadConversionSettings();
     };
     Batch->ExeFolder = CommonLib->ExeFolder;
@@ -139,7 +140,7 @@ void TCustomProc::ConnectBatch(TBatchWindows* windows, TSourceRows* list) {
                      [this, windows](const TBatchReport& report) { BatchFinished(windows, report); });
 }
 
-void TCustomProc::FileStarted(int index) {
+void TBatchProc::FileStarted(int index) {
     const TBatchRow& row = Batch->CurrentRow();
     CurrentRow = index;
     CommandLine = Batch->CurrentCommand().Line;
@@ -149,7 +150,7 @@ void TCustomProc::FileStarted(int index) {
     OutputChunkCount = 0;
 }
 
-void TCustomProc::BatchFinished(TBatchWindows* main, const TBatchReport& report) {
+void TBatchProc::BatchFinished(TBatchWindows* main, const TBatchReport& report) {
     BatchRunning = false;
     main->SetConvertAvailable(true);
     if (report.EndedByError) {

@@ -2,11 +2,11 @@
 
 #include "AccessibleNames.h"
 #include "ApplicationTitle.h"
+#include "BatchProc.h"
 #include "ElidedLabel.h"
 #include "RzBmpButton.h"
 #include "RzFormShape.h"
 #include "SkinPictures.h"
-#include "UnitCustomProc.h"
 #include "Unit_AppFunc.h"
 #include "Unit_CommonLib.h"
 
@@ -64,7 +64,7 @@ class THeldBatch {
 
   private:
     static void Hold(bool held) {
-        if (CustomProc && CustomProc->Batch) CustomProc->Batch->Hold(held);
+        if (BatchProc && BatchProc->Batch) BatchProc->Batch->Hold(held);
     }
 };
 
@@ -301,7 +301,7 @@ void TfrmConverting::FormShow() {
     lblCurFileName->setText(
         QString::fromStdString(CommonLib ? CommonLib->ConvertParams.SourceFile : std::string()));
     lblPersent->setText(QStringLiteral("Current: 1, Total: ") +
-                        QString::number(CustomProc ? CustomProc->RowCount : 0));
+                        QString::number(BatchProc ? BatchProc->RowCount : 0));
     lblPersent->adjustSize();
     ProgressBar1->SetMax(1);
     ProgressBar1->SetPosition(0);
@@ -312,11 +312,11 @@ void TfrmConverting::FormShow() {
 }
 
 void TfrmConverting::actRefreshProgressExecute() {
-    if (!CustomProc || !CommonLib) return;
+    if (!BatchProc || !CommonLib) return;
     TProgressView view{ProgressBar1->Bar(), pbTotal->Bar(), lblPersent->text().toStdString()};
-    const TProgressInput input{CustomProc->CurrentRow, CustomProc->RowCount, CustomProc->CutSecondsText,
+    const TProgressInput input{BatchProc->CurrentRow, BatchProc->RowCount, BatchProc->CutSecondsText,
                                CommonLib->ConvertParams.CodecArg, StatusText};
-    RefreshProgress(view, CustomProc->OutputChunkCount, input);
+    RefreshProgress(view, BatchProc->OutputChunkCount, input);
     pbTotal->SetBar(view.Total);
     ProgressBar1->SetBar(view.Current);
     if (lblPersent->text().toStdString() != view.CountLine) {
@@ -333,7 +333,7 @@ std::function<void()> TfrmConverting::GiveBackMainWindow;
 void TfrmConverting::StopBatch() {
     hide();
     if (GiveBackMainWindow) GiveBackMainWindow();
-    if (CustomProc) CustomProc->RequestStop();
+    if (BatchProc) BatchProc->RequestStop();
 }
 
 void TfrmConverting::btnStop1Click() {

@@ -1,5 +1,4 @@
-// TCustomProc: the option lists, quality presets and user profiles, and the open-file folder.
-#include "UnitCustomProc.h"
+#include "SettingsProc.h"
 
 #include "DataFolders.h"
 #include "IniFiles32.h"
@@ -38,12 +37,14 @@ std::string CurrentProfileValue() {
 
 } // namespace
 
-void TCustomProc::FillOptionCombo(QComboBox* combo, const TOptionList& list) {
+TSettingsProc* SettingsProc = nullptr;
+
+void TSettingsProc::FillOptionCombo(QComboBox* combo, const TOptionList& list) {
     AppendComboItems(combo, OptionItems(list));
     SelectComboItem(combo, OptionDefaultIndex(list));
 }
 
-void TCustomProc::FillProfileCombo(QComboBox* combo) {
+void TSettingsProc::FillProfileCombo(QComboBox* combo) {
     // The quality names come first, so that an unreadable profile file still leaves them to choose from.
     AppendComboItems(combo, OptionItems(QualityNameList));
     SelectComboItem(combo, OptionDefaultIndex(QualityNameList));
@@ -52,7 +53,7 @@ void TCustomProc::FillProfileCombo(QComboBox* combo) {
         AppendComboItem(combo, name, true);
 }
 
-void TCustomProc::FillOptionCombos() {
+void TSettingsProc::FillOptionCombos() {
     QComboBox* outputType = OptionBox(TOptionBox::OutputFiletype);
     QComboBox* profile = OptionBox(TOptionBox::Profile);
     OptionsWindow();
@@ -75,7 +76,7 @@ void TCustomProc::FillOptionCombos() {
     if (profileError) std::rethrow_exception(profileError);
 }
 
-void TCustomProc::ApplyQualityPreset() {
+void TSettingsProc::ApplyQualityPreset() {
     const QComboBox* profile = OptionBox(TOptionBox::Profile);
     QComboBox* customProfile = OptionBox(TOptionBox::CustomProfile);
     const int p = ComboIndex(profile);
@@ -96,7 +97,7 @@ void TCustomProc::ApplyQualityPreset() {
     ApplyPresetText(QualityPresetText(outputType, p), SelectInProfileCombos());
 }
 
-std::string TCustomProc::ReadSelectedProfileValue() {
+std::string TSettingsProc::ReadSelectedProfileValue() {
     const QComboBox* box = OptionBox(TOptionBox::CustomProfile);
     const std::string name = ComboItemName(box, ComboIndex(box));
     // No profile is chosen: an empty name never has a value, so the file need not be read.
@@ -104,12 +105,12 @@ std::string TCustomProc::ReadSelectedProfileValue() {
     return CommonLib->ReadConfigValue(ProfileFile, name);
 }
 
-void TCustomProc::ApplyUserProfile() {
+void TSettingsProc::ApplyUserProfile() {
     const std::string value = ReadSelectedProfileValue();
     ApplyProfileText(value, SelectInProfileCombos());
 }
 
-void TCustomProc::AddUserProfile() {
+void TSettingsProc::AddUserProfile() {
     QWidget* options = OptionsWindow();
     TIniFile32 profiles(CommonLib->ConfigFilePath(ProfileFile));
     int32_t number;
@@ -126,26 +127,26 @@ void TCustomProc::AddUserProfile() {
     profiles.WriteString(name, name, CurrentProfileValue());
 }
 
-void TCustomProc::DeleteUserProfile() {
+void TSettingsProc::DeleteUserProfile() {
     const QComboBox* box = OptionBox(TOptionBox::CustomProfile);
     if (ComboCount(box) == 0) return;
     TIniFile32 profiles(CommonLib->ConfigFilePath(ProfileFile));
     profiles.EraseSection(ComboCurrentName(box));
 }
 
-void TCustomProc::SaveUserProfile() {
+void TSettingsProc::SaveUserProfile() {
     const std::string name = ComboCurrentName(OptionBox(TOptionBox::CustomProfile));
     CheckProfileName(name);
     TIniFile32 profiles(CommonLib->ConfigFilePath(ProfileFile));
     profiles.WriteString(name, name, CurrentProfileValue());
 }
 
-std::string TCustomProc::ReadInitialFolder() {
+std::string TSettingsProc::ReadInitialFolder() {
     const TIniFile32 settings(CommonLib->ConfigFilePath(SettingsFile));
     return settings.ReadString("USRInfo", "InitDir", HomeFolder() + "/");
 }
 
-void TCustomProc::SaveInitialFolder(const std::string& dialogFileName) {
+void TSettingsProc::SaveInitialFolder(const std::string& dialogFileName) {
     const std::string folder = FolderOfFileName(dialogFileName);
     if (folder.empty()) return;
     if (!FitsOneIniLine(folder)) {

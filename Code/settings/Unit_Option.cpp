@@ -3,7 +3,7 @@
 #include "AccessibleNames.h"
 #include "ComboFit.h"
 #include "ConversionSettings.h"
-#include "UnitCustomProc.h"
+#include "SettingsProc.h"
 #include "Unit_CommonLib.h"
 
 #include <QCloseEvent>
@@ -239,7 +239,7 @@ void TfrmOption::ProfileTextEdited(const QString& text) {
 }
 
 void TfrmOption::cbbCustomProfileChange() {
-    CustomProc->ApplyUserProfile();
+    SettingsProc->ApplyUserProfile();
 }
 
 void TfrmOption::AfterProfileChange(bool deleting) {
@@ -252,17 +252,17 @@ void TfrmOption::AfterProfileChange(bool deleting) {
 }
 
 void TfrmOption::btnAddClick() {
-    CustomProc->AddUserProfile();
+    SettingsProc->AddUserProfile();
     AfterProfileChange(false);
 }
 
 void TfrmOption::btnSaveClick() {
-    CustomProc->SaveUserProfile();
+    SettingsProc->SaveUserProfile();
     AfterProfileChange(false);
 }
 
 void TfrmOption::btnDelClick() {
-    CustomProc->DeleteUserProfile();
+    SettingsProc->DeleteUserProfile();
     AfterProfileChange(true);
 }
 
@@ -270,7 +270,7 @@ void TfrmOption::btnApplyClick() {
     // The option combos keep what the user set; the main window's list only gains the new profiles.
     if (MainProfileBox) {
         MainProfileBox->clear();
-        CustomProc->FillProfileCombo(MainProfileBox);
+        SettingsProc->FillProfileCombo(MainProfileBox);
     }
     hide();
 }

@@ -6,5 +6,7 @@
 void CreateAppObjects() {
     if (CustomProc) return;
     CustomProc = new TCustomProc;
+    SettingsProc = CustomProc;
+    BatchProc = CustomProc;
     CommonLib = new TCommonLib;
 }

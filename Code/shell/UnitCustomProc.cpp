@@ -1,5 +1,3 @@
 #include "UnitCustomProc.h"
 
 TCustomProc* CustomProc = nullptr;
-
-TCustomProc::TCustomProc() = default;
