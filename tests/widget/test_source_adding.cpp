@@ -3,11 +3,11 @@
 #include "batch_wait.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 using namespace fixtures;
 
@@ -15,24 +15,40 @@ namespace {
 
 const char* const ReadingError = "Files reading error! Please check your files.";
 
-// Ticks in the event loop while it lives and keeps the longest time between two ticks: a freeze of the
-// window's thread shows as a long gap.
+// Ticks in the event loop while it lives. A freeze of the window's thread shows as many rows arriving
+// between two ticks, whatever the machine's load: rows are counted, not milliseconds.
 class TickWatch {
   public:
     TickWatch() {
-        Clock.start();
         Timer.setInterval(10);
         QObject::connect(&Timer, &QTimer::timeout, [this] {
-            LongestMs = std::max(LongestMs, Clock.restart());
+            CountRows();
             if (OnTick) OnTick();
         });
         Timer.start();
     }
-    qint64 LongestMs = 0;
+    // The row count to watch; the rows already there when it is set are not counted.
+    void Watch(std::function<int()> rows) {
+        Rows = std::move(rows);
+        LastRows = Rows();
+    }
+    // The most rows that came between two ticks, those since the last tick included.
+    int MostRowsBetweenTicks() {
+        CountRows();
+        return MostRows;
+    }
     std::function<void()> OnTick;
 
   private:
-    QElapsedTimer Clock;
+    void CountRows() {
+        if (!Rows) return;
+        const int rows = Rows();
+        MostRows = std::max(MostRows, rows - LastRows);
+        LastRows = rows;
+    }
+    int MostRows = 0;
+    std::function<int()> Rows;
+    int LastRows = 0;
     QTimer Timer;
 };
 
@@ -109,13 +125,16 @@ TEST_F(SourceAddingTest, HundredsOfFilesKeepTheWindowAnsweringAndEndInOrder) {
     // Rows are only ever seen complete.
     int incomplete = 0;
     TickWatch ticks;
+    ticks.Watch([&] { return List->RowCount(); });
     ticks.OnTick = [&] {
         for (int i = 0; i < List->RowCount(); ++i)
             if (CellOf(i, TSourceTreeList::colCutTime).empty()) ++incomplete;
     };
     CommonLib->AddSourceFiles(List, paths);
 
-    EXPECT_LT(ticks.LongestMs, 500);
+    // Probed on the window's thread, the first 400 rows would come between two ticks; a loaded machine
+    // slows both threads alike and leaves the gap far below that.
+    EXPECT_LT(ticks.MostRowsBetweenTicks(), 100);
     EXPECT_EQ(incomplete, 0);
     ExpectRows(clips);
     EXPECT_EQ(boxes.Seen.Texts(), std::vector<std::string>(2, ReadingError));
