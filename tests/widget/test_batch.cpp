@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -166,6 +167,33 @@ TEST_F(Batch, ConvertsEveryRowInOrderWithItsLogLinesWindowsAndPauses) {
     EXPECT_TRUE(Main.isEnabled());
     EXPECT_EQ(Desktop().PowerOffs, 0);
     EXPECT_EQ(CommonLib->ConvertParams.SourceFile, c);
+}
+
+TEST_F(Batch, AConvertedFileFillsItsShareOfTheBatchBarAndTheLastOneReadsAllDone) {
+    AddRow("a.avi");
+    AddRow("broken.avi");
+    AddRow("b.avi");
+    // Two progress lines a file: the batch bar, one line behind, would stand at the file's start.
+    Script("fail-on:broken.avi progress:10 output");
+    struct Seen {
+        int Position, Max;
+        std::string Estimate;
+    };
+    std::vector<Seen> afterFile;
+    OnPause = [&](int ms) {
+        if (ms == 3000)
+            afterFile.push_back({Progress.pbTotal->Position(), Progress.pbTotal->Max(),
+                                 Progress.lblBatchEstimate->text().toStdString()});
+    };
+    Convert();
+    ASSERT_EQ(afterFile.size(), 3u);
+    EXPECT_EQ(afterFile[0].Position, 100);
+    EXPECT_EQ(afterFile[0].Max, 300);
+    EXPECT_EQ(afterFile[0].Estimate.substr(0, 8), "33% done");
+    // A file that failed is not done: the bar does not move for it.
+    EXPECT_EQ(afterFile[1].Position, 100);
+    EXPECT_EQ(afterFile[2].Position, 300);
+    EXPECT_EQ(afterFile[2].Estimate, "100% done");
 }
 
 TEST_F(Batch, RowsNotMarkedTrueAreSkippedSilentlyAndAnEmptyListOnlyWarns) {
