@@ -3,6 +3,7 @@
 #include "AccessibleNames.h"
 #include "ComboFit.h"
 #include "ConversionSettings.h"
+#include "OptionChoice.h"
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
 
@@ -418,4 +419,8 @@ void TfrmOption::ReadOptionTexts(TConversionSettings& s) const {
     s.Volume = SelectedText(cbbAudioVolumeGain);
     s.AudioChannels = SelectedText(cbbAudioChannels);
     s.SampleRate = SelectedText(cbbAudioSample);
+    // The profile chosen here decides the options: one that cannot be used fails the file with the reason
+    // the batch without a window gives, rather than converting it with what the lists showed before.
+    const std::string profile = ComboItemName(cbbCustomProfile, cbbCustomProfile->currentIndex());
+    if (!profile.empty()) s.Unusable = SavedProfileRefusal(CommonLib->ConfigFilePath(ProfileFile), profile);
 }

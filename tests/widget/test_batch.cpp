@@ -559,6 +559,56 @@ TEST_F(Batch, ChosenUserProfileDecidesTheOptionsWhateverTheCombosShow) {
     EXPECT_EQ(Options.cbbVideoSize->currentIndex(), 0);
 }
 
+TEST_F(Batch, AChosenProfileThatCannotBeUsedFailsItsFileWithTheReasonTheCommandLineGives) {
+    const std::string a = AddRow("a.avi");
+    const std::string file = App.Path + "Config/UserProfileInfo.ini";
+    const std::string sixFields = " -b 1000 -s 160x112 -r 15 -aspect 4:3 -ab 192 -vol 200 -ac 1 -ar 22050 ";
+    const std::string notSix = "the profile 'P' cannot be used: it does not hold six choices";
+    const struct {
+        const char* stored; // nullptr: the profile is gone from the file by the time Convert is pressed
+        std::string reason; // empty: converted, with the six fields above
+    } cases[] = {
+        {"", "the profile 'P' cannot be used: it holds no choices"},
+        {"0", notSix},
+        {"0|1", notSix},
+        {"0|1|3", notSix},
+        {"0|1|3|7", notSix},
+        {"0|1|3|7|0", notSix},
+        {"0|1|3|7|0|0", ""},
+        {"0|1|3|7|0|0|1", notSix},
+        {nullptr, "the profile 'P' is no longer in the settings"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(file, std::ios::binary)
+            << "\r\n[P]\r\nP=" << (c.stored ? c.stored : "0|1|3|7|0|0") << "\r\n";
+        Options.ReloadProfileNames();
+        Options.cbbCustomProfile->setCurrentIndex(0);
+        // What the lists showed before must not be what the file is converted with.
+        Options.cbbVideoSize->setCurrentIndex(2);
+        Options.cbbAudioSample->setCurrentIndex(3);
+        if (!c.stored) std::ofstream(file, std::ios::binary) << "\r\n[Other]\r\nOther=0|1|3|7|0|0\r\n";
+        std::filesystem::remove(Runs);
+        Convert();
+        const QTreeWidgetItem* row = Main.dxTreeSourceFileInfo->topLevelItem(0);
+        const std::string tip = TSourceTreeList::CellToolTip(row, TSourceTreeList::colFileName).toStdString();
+        if (c.reason.empty()) {
+            EXPECT_EQ(tip, a + "\nConverted.");
+            EXPECT_NE(CustomProc->CommandLine.find(sixFields), std::string::npos) << CustomProc->CommandLine;
+        } else {
+            EXPECT_EQ(tip, a + "\nFailed: " + c.reason) << (c.stored ? c.stored : "(gone)");
+            EXPECT_TRUE(RunArguments().empty()) << (c.stored ? c.stored : "(gone)");
+        }
+    }
+    // A field that is no number is an error before the file is handed on, as it is for the command line's
+    // batch before it converts anything.
+    std::ofstream(file, std::ios::binary) << "\r\n[P]\r\nP=0|1|x|7|0|0\r\n";
+    Options.ReloadProfileNames();
+    Options.cbbCustomProfile->setCurrentIndex(0);
+    std::filesystem::remove(Runs);
+    EXPECT_THROW(Convert(), EConvertError);
+    EXPECT_TRUE(RunArguments().empty());
+}
+
 TEST_F(Batch, OutputFolderIsCreatedWithItsParentsOrTheFailureIsLogged) {
     const std::string a = AddRow("a.avi");
     Main.edtOutputFolder->setText(QString::fromStdString(App.Path + "deep/er/out/"));
