@@ -1,12 +1,17 @@
 // Adding many files: the window keeps answering, and rows, boxes, Clear and Convert keep their order.
 #include "SourceFixtures.h"
+#include "SourceListStore.h"
 #include "batch_wait.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <utility>
 
 using namespace fixtures;
@@ -230,4 +235,54 @@ TEST_F(SourceAddingTest, FilesGivenOnTheCommandLineThatCannotBeAddedAreNamedInOn
     expected += "\n" + notes + " (not a kind of file Vantorel converts (.txt))";
     expected += "\n" + broken + " (cannot be read as a video, or lasts less than a second)";
     EXPECT_EQ(boxes.Seen.Texts(), std::vector<std::string>{expected});
+}
+
+TEST_F(SourceAddingTest, AFileWhoseNameIsNotUtf8IsAddedAndKeptByteForByte) {
+    // "café" as Latin-1 writes it: the é is one byte that begins no UTF-8 character.
+    const std::string clip = ManyClips("latin-", 1)[0].Path;
+    const std::string path = clip.substr(0, clip.rfind('/') + 1) + "caf\xe9 clip.mp4";
+    std::ofstream(path, std::ios::binary) << ReadAll(clip);
+    // The media folder is removed by names read as text, which this name is not.
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> removal(
+        &path, [](const std::string* file) { std::filesystem::remove(*file); });
+    Form->show();
+    ModalAnswerer<QMessageBox> boxes;
+    CommonLib->AddStartupFiles(List, {path});
+    EXPECT_TRUE(boxes.Seen.Texts().empty());
+    ASSERT_EQ(List->RowCount(), 1);
+    EXPECT_EQ(TSourceTreeList::Cell(List->topLevelItem(0), TSourceTreeList::colFileName), path);
+    EXPECT_EQ(LastRowOf(*List, path), 0);
+    // Given again, it is the same file and not added twice.
+    CommonLib->AddStartupFiles(List, {path});
+    EXPECT_EQ(List->RowCount(), 1);
+
+    // The saved list holds the byte as the command line's report writes it, and gives it back.
+    TSavedList saved;
+    saved.Rows.push_back({List->RowValues(0).Cells, QString(), QString()});
+    const QByteArray bytes = SourceListBytes(saved);
+    EXPECT_TRUE(bytes.contains("caf\\udce9 clip.mp4")) << bytes.toStdString();
+    const TSavedListRead read = ParseSourceList(bytes);
+    ASSERT_TRUE(read.List) << read.Problem;
+    const TRestoredRow restored = CheckRestoredRow(read.List->Rows.at(0));
+    ASSERT_TRUE(restored.Row) << restored.Reason.toStdString();
+    EXPECT_EQ(TextToPath(restored.Row->Cells[TSourceTreeList::colFileName]), path);
+}
+
+TEST(DroppedFiles, ANameKeepsTheBytesTheFileManagerEncoded) {
+    const struct {
+        const char* url;
+        std::string path;
+    } cases[] = {
+        {"file:///v/a%20b.mp4", "/v/a b.mp4"},
+        {"file:///v/caf%C3%A9.mp4", "/v/caf\xc3\xa9.mp4"},
+        {"file:///v/caf%E9.mp4", "/v/caf\xe9.mp4"},
+        {"file:///v/100%25.mp4", "/v/100%.mp4"},
+    };
+    for (const auto& c : cases) {
+        QMimeData data;
+        data.setUrls({QUrl::fromEncoded(c.url), QUrl(QStringLiteral("https://example.invalid/x.mp4"))});
+        const QStringList files = LocalFilesOfDrop(&data);
+        ASSERT_EQ(files.size(), 1) << c.url;
+        EXPECT_EQ(TextToPath(files[0]), c.path) << c.url;
+    }
 }
