@@ -14,7 +14,7 @@
 namespace {
 
 std::string Cell(const TSourceRows* list, int row, int column) {
-    return list->CellText(row, column).toStdString();
+    return TextToPath(list->CellText(row, column));
 }
 
 // A row is found by its path exactly: paths that differ in letter case are different files here.

@@ -59,37 +59,6 @@ std::string FirstColumns(const std::string& text, size_t columns) {
     return text;
 }
 
-// The length of the well-formed UTF-8 sequence at `at`, 1 for an ASCII byte, 0 for a byte that begins none.
-size_t Utf8Length(const std::string& text, size_t at) {
-    if (at >= text.size()) return 0;
-    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
-    const unsigned c = byte(at);
-    if (c < 0x80) return 1;
-    const auto tail = [&](size_t i) { return (byte(i) & 0xC0) == 0x80; };
-    if (c >= 0xC2 && c <= 0xDF) return tail(at + 1) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        const unsigned d = byte(at + 1);
-        // No overlong forms, no surrogates.
-        if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F)) return 0;
-        return tail(at + 1) && tail(at + 2) ? 3 : 0;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        const unsigned d = byte(at + 1);
-        if ((c == 0xF0 && d < 0x90) || (c == 0xF4 && d > 0x8F)) return 0;
-        return tail(at + 1) && tail(at + 2) && tail(at + 3) ? 4 : 0;
-    }
-    return 0;
-}
-
-bool Utf8Valid(const std::string& text) {
-    for (size_t i = 0; i < text.size();) {
-        const size_t length = Utf8Length(text, i);
-        if (length == 0) return false;
-        i += length;
-    }
-    return true;
-}
-
 } // namespace
 
 std::string FileEndLine(const TConsoleFileEnd& end) {
@@ -126,37 +95,6 @@ std::string FileEndJson(const TConsoleFileEnd& end) {
     if (sourceBytes) put("\"\\u0001source\\u0001\"", end.Source);
     if (outputBytes) put("\"\\u0001output\\u0001\"", end.Output);
     return json;
-}
-
-bool IsUtf8(const std::string& text) {
-    return Utf8Valid(text);
-}
-
-std::string JsonNameText(const std::string& name) {
-    static const char* const hex = "0123456789abcdef";
-    std::string json = "\"";
-    for (size_t i = 0; i < name.size();) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (const size_t length = Utf8Length(name, i); length > 1) {
-            json.append(name, i, length);
-            i += length;
-            continue;
-        }
-        ++i;
-        if (c == '"' || c == '\\') {
-            json += '\\';
-            json += char(c);
-        } else if (c < 0x20 || c >= 0x80) {
-            // A control character as JSON writes it; a byte that is no UTF-8 as the surrogate that stands
-            // for it (U+DC80 to U+DCFF), as Python's file names do, so that the bytes can be had back.
-            json += c < 0x20 ? "\\u00" : "\\udc";
-            json += hex[c >> 4];
-            json += hex[c & 15];
-        } else {
-            json += char(c);
-        }
-    }
-    return json + "\"";
 }
 
 std::string SummaryLine(const std::vector<TConsoleFileEnd>& ends) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BatchOutcome.h"
+#include "TextOps.h"
 
 #include <string>
 #include <vector>
@@ -21,11 +22,6 @@ std::string FileEndLine(const TConsoleFileEnd& end);
 // line.
 std::string FileEndJson(const TConsoleFileEnd& end);
 
-// True when the text is well-formed UTF-8.
-bool IsUtf8(const std::string& text);
-// A file name as a JSON string, byte-exact: UTF-8 as it is, and each byte that is no UTF-8 as the escape of
-// the lone surrogate U+DC80 + byte (Python's os.fsencode gives the bytes back).
-std::string JsonNameText(const std::string& name);
 // "vantorel: 2 converted, 1 failed, 1 not reached" at the end of a batch.
 std::string SummaryLine(const std::vector<TConsoleFileEnd>& ends);
 

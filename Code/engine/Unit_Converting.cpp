@@ -294,7 +294,20 @@ void TfrmConverting::closeEvent(QCloseEvent* event) {
 
 void TfrmConverting::ShowForFile() {
     ProgressBar1->SetPosition(0);
+    // The bars follow the encoder's lines one line late; the end of the file brings them up to date.
+    if (BatchProc && BatchProc->Batch)
+        connect(BatchProc->Batch, &TConversionBatch::FileEnded, this, &TfrmConverting::ShowFileEnded,
+                Qt::UniqueConnection);
     show();
+}
+
+void TfrmConverting::ShowFileEnded(int index, const TFileResult& result) {
+    if (result.Outcome != TFileOutcome::Done || !BatchProc) return;
+    ProgressBar1->SetPosition(ProgressBar1->Max());
+    pbTotal->SetMax(BatchProc->RowCount * 100);
+    pbTotal->SetPosition(int64_t(index + 1) * 100);
+    Estimate.Update(EstimateClock(), pbTotal->Position(), pbTotal->Max());
+    lblBatchEstimate->setText(QString::fromStdString(Estimate.Text()));
 }
 
 void TfrmConverting::FormShow() {

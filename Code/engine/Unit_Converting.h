@@ -15,6 +15,7 @@ class QAction;
 class QLabel;
 class QStatusBar;
 class TRzBmpButton;
+struct TFileResult;
 
 // A progress bar whose position is always held inside its range and whose maximum may be 0 (an empty bar,
 // not the busy animation).
@@ -88,6 +89,8 @@ class TfrmConverting : public QWidget {
 
     // A file's turn has come: its bar starts at 0 and the window is (or stays) shown.
     void ShowForFile();
+    // A file's encoder has ended: a converted file fills its share of the batch bar.
+    void ShowFileEnded(int index, const TFileResult& result);
     void FormShow();
     void actRefreshProgressExecute();
     void btnStop1Click();

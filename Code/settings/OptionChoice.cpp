@@ -1,5 +1,9 @@
 #include "OptionChoice.h"
 
+#include "IniFiles32.h"
+
+#include <algorithm>
+
 namespace {
 
 TSelectOptionField SelectIn(TOptionChoice& choice) {
@@ -41,6 +45,19 @@ std::string ProfileValueProblem(const std::string& profileValue) {
     if (profileValue.empty()) return "it holds no choices";
     if (SplitText(profileValue, '|').size() != size_t(OptionFieldCount))
         return "it does not hold six choices";
+    return std::string();
+}
+
+std::string SavedProfileRefusal(const std::string& profileFile, const std::string& name, std::string* value) {
+    const TIniFile32 profiles(profileFile);
+    TStringList names;
+    profiles.ReadSections(&names);
+    if (std::find(names.begin(), names.end(), name) == names.end())
+        return "the profile '" + name + "' is no longer in the settings";
+    const std::string stored = profiles.ReadString(name, name, "");
+    if (const std::string problem = ProfileValueProblem(stored); !problem.empty())
+        return "the profile '" + name + "' cannot be used: " + problem;
+    if (value) *value = stored;
     return std::string();
 }
 

@@ -27,5 +27,12 @@ void ApplyQualityTo(TOptionChoice& choice, int outputType, int qualityIndex, con
 // Empty when it can be (its fields may still fail as numbers).
 std::string ProfileValueProblem(const std::string& profileValue);
 
+// Why the saved profile `name` cannot be used as the profile file at `profileFile` now stands, in the words
+// a file converted with it fails with: gone from the file, or a value that holds no choices or not six.
+// Empty when it can be used, and then `value` (when given) receives its stored value. The window's batch
+// and the batch without a window read a profile through this alike.
+std::string SavedProfileRefusal(const std::string& profileFile, const std::string& name,
+                                std::string* value = nullptr);
+
 // The text of item `index` of an option list; empty for no selection (an index outside the list).
 std::string OptionItemText(const TOptionList& list, int index);

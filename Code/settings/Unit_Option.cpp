@@ -3,6 +3,7 @@
 #include "AccessibleNames.h"
 #include "ComboFit.h"
 #include "ConversionSettings.h"
+#include "OptionChoice.h"
 #include "SettingsProc.h"
 #include "Unit_CommonLib.h"
 
@@ -65,10 +66,11 @@ void CentreOn(QLabel* label, const QComboBox* list) {
     label->resize(label->width(), std::max(label->height(), middle2 - 2 * label->y()));
 }
 
-QComboBox* PickList(QWidget* parent, int left, int top, int width) {
+// The option lists hold fixed items that must read whole; profile names are the user's and may be cut.
+QComboBox* PickList(QWidget* parent, int left, int top, int width, bool fixedItems = true) {
     auto* combo = new QComboBox(parent);
     combo->setGeometry(left, top, width, 21);
-    FitComboToItems(combo);
+    FitComboToItems(combo, fixedItems);
     return combo;
 }
 
@@ -100,7 +102,7 @@ TfrmOption::~TfrmOption() {
 
 void TfrmOption::CreateControls() {
     lblCustomProfile = Caption(this, "Custom Profile:", 8, 24);
-    cbbCustomProfile = PickList(this, 112, 24, 185);
+    cbbCustomProfile = PickList(this, 112, 24, 185, false);
     cbbCustomProfile->setEditable(true);
     // Typed names are never added to the list by Enter, never completed into another profile's name, and
     // never turn into a selection by themselves: only a pick from the list selects a profile.
@@ -417,4 +419,8 @@ void TfrmOption::ReadOptionTexts(TConversionSettings& s) const {
     s.Volume = SelectedText(cbbAudioVolumeGain);
     s.AudioChannels = SelectedText(cbbAudioChannels);
     s.SampleRate = SelectedText(cbbAudioSample);
+    // The profile chosen here decides the options: one that cannot be used fails the file with the reason
+    // the batch without a window gives, rather than converting it with what the lists showed before.
+    const std::string profile = ComboItemName(cbbCustomProfile, cbbCustomProfile->currentIndex());
+    if (!profile.empty()) s.Unusable = SavedProfileRefusal(CommonLib->ConfigFilePath(ProfileFile), profile);
 }

@@ -92,13 +92,12 @@ TConsoleSettings ResolveSettings(const TProgramArguments& arguments, const std::
         }
         if (settings.Quality >= QualityCount) {
             settings.ProfileName = profiles[size_t(settings.Quality - QualityCount)];
-            // A profile the window could not apply either is refused before anything is converted.
-            const std::string value = TIniFile32(ConfigPath(ProfileFile))
-                                          .ReadString(settings.ProfileName, settings.ProfileName, "");
-            // Not applied at all, such a profile would leave whatever was chosen before it.
-            if (const std::string problem = ProfileValueProblem(value); !problem.empty()) {
-                settings.Error =
-                    "vantorel: the profile '" + settings.ProfileName + "' cannot be used: " + problem;
+            // A profile the window could not apply either is refused before anything is converted: not
+            // applied at all, it would leave whatever was chosen before it.
+            std::string value;
+            settings.Error = SavedProfileRefusal(ConfigPath(ProfileFile), settings.ProfileName, &value);
+            if (!settings.Error.empty()) {
+                settings.Error = "vantorel: " + settings.Error;
                 return settings;
             }
             try {
@@ -165,21 +164,11 @@ TConversionSettings SettingsOf(const TConsoleSettings& chosen) {
     TOptionChoice choice = StartupOptionChoice();
     std::string value;
     TConversionSettings settings;
+    // Deleted or spoilt since the start: its files fail with the reason, rather than being converted with
+    // other settings than the ones asked for.
     if (!chosen.ProfileName.empty()) {
-        TIniFile32 profiles(ConfigPath(ProfileFile));
-        TStringList names;
-        profiles.ReadSections(&names);
-        // Deleted or spoilt since the start: its files fail with the reason, rather than being converted
-        // with other settings than the ones asked for.
-        if (std::find(names.begin(), names.end(), chosen.ProfileName) == names.end()) {
-            settings.Unusable = "the profile '" + chosen.ProfileName + "' is no longer in the settings";
-            return settings;
-        }
-        value = profiles.ReadString(chosen.ProfileName, chosen.ProfileName, "");
-        if (const std::string problem = ProfileValueProblem(value); !problem.empty()) {
-            settings.Unusable = "the profile '" + chosen.ProfileName + "' cannot be used: " + problem;
-            return settings;
-        }
+        settings.Unusable = SavedProfileRefusal(ConfigPath(ProfileFile), chosen.ProfileName, &value);
+        if (!settings.Unusable.empty()) return settings;
     }
     try {
         ApplyQualityTo(choice, chosen.OutputType, chosen.Quality, value);

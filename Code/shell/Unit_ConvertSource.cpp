@@ -43,7 +43,7 @@ std::vector<std::string> ToPaths(const QStringList& files) {
     std::vector<std::string> paths;
     paths.reserve(size_t(files.size()));
     for (const QString& file : files)
-        paths.push_back(file.toStdString());
+        paths.push_back(TextToPath(file));
     return paths;
 }
 

@@ -148,7 +148,7 @@ void TSourceAdder::Drain() {
 
 bool TSourceAdder::Listed(const std::string& path) const {
     if (!ListAlive) return false;
-    const QString text = QString::fromStdString(path);
+    const QString text = PathToText(path);
     for (int i = 0, n = List->RowCount(); i < n; ++i)
         if (List->CellText(i, TSourceRows::colFileName) == text) return true;
     return false;
@@ -158,7 +158,7 @@ void TSourceAdder::Append(const Probed& result, const std::string& duration) {
     // All cells are written before the window gets to paint again.
     TSourceRow row;
     row.Cells[TSourceRows::colCheck] = QStringLiteral("True");
-    row.Cells[TSourceRows::colFileName] = QString::fromStdString(result.Path);
+    row.Cells[TSourceRows::colFileName] = PathToText(result.Path);
     row.Cells[TSourceRows::colFileSize] = QString::fromStdString(Lib.SizeToText(result.Size));
     row.Cells[TSourceRows::colDuration] = QString::fromStdString(duration);
     row.Cells[TSourceRows::colStartTime] = QStringLiteral("00:00:00");

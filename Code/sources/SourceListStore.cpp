@@ -92,11 +92,22 @@ bool Exists(const std::string& path) {
 } // namespace
 
 QByteArray SourceListBytes(const TSavedList& list) {
+    // A file name that is not UTF-8 has no JSON string of its own making: it is written in by hand,
+    // byte-exact, where its mark stands.
+    std::vector<std::string> byteNames;
     QJsonArray rows;
     for (const TSavedRow& row : list.Rows) {
         QJsonArray cells;
-        for (const QString& cell : row.Cells)
-            cells.append(cell);
+        for (size_t column = 0; column < row.Cells.size(); ++column) {
+            const QString& cell = row.Cells[column];
+            const std::string path = column == 1 ? TextToPath(cell) : std::string();
+            if (IsUtf8(path)) {
+                cells.append(cell);
+                continue;
+            }
+            cells.append(QStringLiteral("\x01%1\x01").arg(byteNames.size()));
+            byteNames.push_back(path);
+        }
         QJsonObject object{{QStringLiteral("cells"), cells}};
         if (!row.Mark.isEmpty()) {
             object.insert(QStringLiteral("mark"), row.Mark);
@@ -108,7 +119,11 @@ QByteArray SourceListBytes(const TSavedList& list) {
                                {QStringLiteral("version"), SourceListVersion},
                                {QStringLiteral("closed"), list.Closed},
                                {QStringLiteral("rows"), rows}};
-    return QJsonDocument(document).toJson(QJsonDocument::Indented);
+    QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
+    for (size_t i = 0; i < byteNames.size(); ++i)
+        bytes.replace("\"\\u0001" + QByteArray::number(qulonglong(i)) + "\\u0001\"",
+                      QByteArray::fromStdString(JsonNameText(byteNames[i])));
+    return bytes;
 }
 
 TSavedListRead ParseSourceList(const QByteArray& bytes) {
@@ -179,7 +194,7 @@ TRestoredRow CheckRestoredRow(const TSavedRow& saved) {
         result.Reason = QStringLiteral("not a usable file name");
         return result;
     }
-    std::string path = std::filesystem::path(name.toStdString()).lexically_normal().string();
+    std::string path = std::filesystem::path(TextToPath(name)).lexically_normal().string();
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     if (path.empty() || path.front() != '/') {
@@ -207,7 +222,7 @@ TRestoredRow CheckRestoredRow(const TSavedRow& saved) {
 
     TSavedRow row = saved;
     row.Cells[0] = QStringLiteral("True");
-    row.Cells[1] = QString::fromStdString(path);
+    row.Cells[1] = PathToText(path);
     const auto seconds = [&](int cell) {
         return int64_t(TimeTextToSeconds(row.Cells[size_t(cell)].toStdString()));
     };

@@ -9,7 +9,7 @@ int64_t RowCutSeconds(const TSourceRows& list, int row) {
 }
 
 int LastRowOf(const TSourceRows& list, const std::string& path) {
-    const QString name = QString::fromStdString(path);
+    const QString name = PathToText(path);
     int found = -1;
     for (int i = 0; i < list.RowCount(); ++i)
         if (list.CellText(i, TSourceRows::colFileName) == name) found = i;

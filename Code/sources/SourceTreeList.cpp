@@ -83,7 +83,10 @@ QStringList LocalFilesOfDrop(const QMimeData* data) {
     QStringList paths;
     if (!data || !data->hasUrls()) return paths;
     for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) paths << url.toLocalFile();
+        // The path's own bytes, as the file manager encoded them: a name that is not UTF-8 stays that name.
+        if (url.isLocalFile())
+            paths << PathToText(
+                QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
     return paths;
 }
 
@@ -132,11 +135,11 @@ TSourceTreeList::TSourceTreeList(QWidget* parent) : QTreeWidget(parent) {
 }
 
 std::string TSourceTreeList::Cell(const QTreeWidgetItem* row, int column) {
-    return row->text(column).toStdString();
+    return TextToPath(row->text(column));
 }
 
 void TSourceTreeList::SetCell(QTreeWidgetItem* row, int column, const std::string& text) {
-    row->setText(column, QString::fromStdString(text));
+    row->setText(column, PathToText(text));
 }
 
 QTreeWidgetItem* TSourceTreeList::AppendRow() {

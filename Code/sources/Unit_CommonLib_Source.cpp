@@ -17,7 +17,7 @@
 namespace {
 
 std::string Cell(const TSourceRows* list, int row, int column) {
-    return list->CellText(row, column).toStdString();
+    return TextToPath(list->CellText(row, column));
 }
 
 // End minus start of this row's own cells, shown as its cut length.

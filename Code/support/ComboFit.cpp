@@ -1,6 +1,7 @@
 #include "ComboFit.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QEvent>
@@ -30,7 +31,34 @@ int TextRoom(const QComboBox* combo) {
         .width();
 }
 
-void Refit(QComboBox* combo) {
+int WidestItem(const QComboBox* combo, const QFont& font) {
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+    return widest;
+}
+
+// The closed box draws its text a pixel in from each side of its room.
+constexpr int kLabelInset = 2;
+
+void Condense(QComboBox* combo) {
+    const QFont base = combo->parentWidget() ? combo->parentWidget()->font() : QApplication::font();
+    QFont font = base;
+    const int room = TextRoom(combo) - kLabelInset;
+    for (int stretch = QFont::Unstretched; stretch >= QFont::Condensed; stretch -= 5) {
+        font.setStretch(stretch);
+        if (WidestItem(combo, font) <= room) break;
+    }
+    if (font != combo->font()) combo->setFont(font);
+    // Set outright, or the opened list would inherit the box's stretch.
+    QFont list = base;
+    list.setStretch(QFont::Unstretched);
+    combo->view()->setFont(list);
+}
+
+void Refit(QComboBox* combo, bool condense) {
+    if (condense) Condense(combo);
     combo->view()->setMinimumWidth(ComboItemsWidth(combo));
     const QString text = combo->currentText();
     const bool cut = combo->fontMetrics().horizontalAdvance(text) > TextRoom(combo);
@@ -40,10 +68,7 @@ void Refit(QComboBox* combo) {
 } // namespace
 
 int ComboItemsWidth(const QComboBox* combo) {
-    const QFontMetrics metrics(combo->view()->font());
-    int widest = 0;
-    for (int i = 0; i < combo->count(); ++i)
-        widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+    const int widest = WidestItem(combo, combo->view()->font());
     // The item's margins, the list's frame and a scroll bar, should the list grow one.
     const int extra = 4 * combo->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, combo) + 16 +
                       2 * combo->view()->frameWidth() +
@@ -51,15 +76,15 @@ int ComboItemsWidth(const QComboBox* combo) {
     return widest + extra;
 }
 
-void FitComboToItems(QComboBox* combo) {
+void FitComboToItems(QComboBox* combo, bool condenseToFit) {
     QAbstractItemModel* model = combo->model();
-    const auto refit = [combo] { Refit(combo); };
+    const auto refit = [combo, condenseToFit] { Refit(combo, condenseToFit); };
     QObject::connect(model, &QAbstractItemModel::rowsInserted, combo, refit);
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, combo, refit);
     QObject::connect(model, &QAbstractItemModel::modelReset, combo, refit);
     QObject::connect(model, &QAbstractItemModel::dataChanged, combo, refit);
     QObject::connect(combo, &QComboBox::currentTextChanged, combo, refit);
-    Refit(combo);
+    Refit(combo, condenseToFit);
 }
 
 namespace {

@@ -5,8 +5,10 @@
 class QComboBox;
 class QFileDialog;
 
-// Keeps the combo's opened list at least as wide as its widest item, also after its items change.
-void FitComboToItems(QComboBox* combo);
+// Keeps the combo's opened list at least as wide as its widest item, also after its items change. With
+// condenseToFit, a closed box narrower than its widest item draws its text condensed, as little as it
+// must (to three quarters at most), so that a fixed item reads whole in a box of a fixed size.
+void FitComboToItems(QComboBox* combo, bool condenseToFit = false);
 // The width the opened list needs for the combo's widest item.
 int ComboItemsWidth(const QComboBox* combo);
 

@@ -4,7 +4,9 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTextLayout>
 #include <QToolTip>
+#include <QtMath>
 
 QString ElidedPath(const QString& path, const QFont& font, int width) {
     // Exact widths: the view measures in fractions of a pixel and would elide a rounded fit a second time.
@@ -49,10 +51,25 @@ QString TElidedLabel::ShownText() const {
     return fontMetrics().elidedText(text(), Mode, contentsRect().width());
 }
 
+QRect TElidedLabel::LineRect() const {
+    const QRect room = contentsRect();
+    // The line's own height: a script the label's font lacks is drawn in a fallback font, often a taller one.
+    QTextLayout layout(ShownText(), font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const int height = line.isValid() ? qCeil(line.ascent() + line.descent()) : 0;
+    if (height <= room.height()) return room;
+    // Lower than its line, the label keeps the line's foot: underscores and descenders stay, and only the
+    // room above the tallest letters gives way.
+    return QRect(room.left(), room.bottom() + 1 - height, room.width(), height);
+}
+
 void TElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), ShownText(),
-                          foregroundRole());
+    const int horizontal = int(alignment() & Qt::AlignHorizontal_Mask);
+    style()->drawItemText(&painter, LineRect(), horizontal | Qt::AlignVCenter, palette(), isEnabled(),
+                          ShownText(), foregroundRole());
 }
 
 bool TElidedLabel::event(QEvent* event) {

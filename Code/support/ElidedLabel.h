@@ -17,6 +17,9 @@ class TElidedLabel : public QLabel {
     void SetPathText(bool path) { IsPath = path; }
     // The text as painted at the present width.
     QString ShownText() const;
+    // Where its line is painted: the label's room, or a box as high as the line that keeps the line's foot
+    // inside the room.
+    QRect LineRect() const;
 
   protected:
     void paintEvent(QPaintEvent*) override;

@@ -310,3 +310,96 @@ bool SameAsciiTextIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                               [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
+
+size_t Utf8SequenceLength(const std::string& text, size_t at) {
+    if (at >= text.size()) return 0;
+    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned c = byte(at);
+    if (c < 0x80) return 1;
+    const auto tail = [&](size_t i) { return (byte(i) & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF) return tail(at + 1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        const unsigned d = byte(at + 1);
+        // No overlong forms, no surrogates.
+        if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F)) return 0;
+        return tail(at + 1) && tail(at + 2) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        const unsigned d = byte(at + 1);
+        if ((c == 0xF0 && d < 0x90) || (c == 0xF4 && d > 0x8F)) return 0;
+        return tail(at + 1) && tail(at + 2) && tail(at + 3) ? 4 : 0;
+    }
+    return 0;
+}
+
+bool IsUtf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = Utf8SequenceLength(text, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string JsonNameText(const std::string& name) {
+    static const char* const hex = "0123456789abcdef";
+    std::string json = "\"";
+    for (size_t i = 0; i < name.size();) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (const size_t length = Utf8SequenceLength(name, i); length > 1) {
+            json.append(name, i, length);
+            i += length;
+            continue;
+        }
+        ++i;
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += char(c);
+        } else if (c < 0x20 || c >= 0x80) {
+            // A control character as JSON writes it; a byte that is no UTF-8 as the surrogate that stands
+            // for it (U+DC80 to U+DCFF), as Python's file names do, so that the bytes can be had back.
+            json += c < 0x20 ? "\\u00" : "\\udc";
+            json += hex[c >> 4];
+            json += hex[c & 15];
+        } else {
+            json += char(c);
+        }
+    }
+    return json + "\"";
+}
+
+QString PathToText(const std::string& path) {
+    QString text;
+    text.reserve(qsizetype(path.size()));
+    for (size_t i = 0; i < path.size();) {
+        if (const size_t length = Utf8SequenceLength(path, i); length > 0) {
+            text += QString::fromUtf8(path.data() + i, qsizetype(length));
+            i += length;
+        } else {
+            text += QChar(char16_t(0xDC00 + static_cast<unsigned char>(path[i])));
+            ++i;
+        }
+    }
+    return text;
+}
+
+std::string TextToPath(const QString& text) {
+    std::string path;
+    path.reserve(size_t(text.size()));
+    qsizetype from = 0;
+    const auto flush = [&](qsizetype to) {
+        if (to > from) path += text.sliced(from, to - from).toStdString();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        // Only a surrogate left alone stands for a byte; a pair is a character of its own.
+        const bool pairedLow =
+            QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(text[i - 1].unicode());
+        if (c < 0xDC80 || c > 0xDCFF || pairedLow) continue;
+        flush(i);
+        path += char(c - 0xDC00);
+        from = i + 1;
+    }
+    flush(text.size());
+    return path;
+}

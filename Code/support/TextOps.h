@@ -1,6 +1,8 @@
 // Text, number, time and size operations shared by the whole program.
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -66,3 +68,16 @@ std::string FolderOfFileName(const std::string& fileName);
 std::string AsciiLowerCase(std::string text);
 // Equal when the letters A to Z are taken without their case; every other byte compares exactly.
 bool SameAsciiTextIgnoringCase(const std::string& a, const std::string& b);
+
+// The length of the well-formed UTF-8 sequence at `at`, 1 for an ASCII byte, 0 for a byte that begins none.
+size_t Utf8SequenceLength(const std::string& text, size_t at);
+// True when the text is well-formed UTF-8.
+bool IsUtf8(const std::string& text);
+// A file name as a JSON string, byte-exact: UTF-8 as it is, and each byte that is no UTF-8 as the escape of
+// the lone surrogate U+DC80 + byte (Python's os.fsencode gives the bytes back).
+std::string JsonNameText(const std::string& name);
+// A file name as the windows hold it, and back. A name's bytes need not be UTF-8: a byte that is no part of
+// well-formed UTF-8 is held as the lone surrogate U+DC80 + byte (as the command line's report writes it,
+// \udcXX), so that the text gives back the very bytes it was made from.
+QString PathToText(const std::string& path);
+std::string TextToPath(const QString& text);

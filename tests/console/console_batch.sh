@@ -309,6 +309,17 @@ refusals)
     printf '\r\n[Short]\r\nShort=0|1|0\r\n' >"$work/app/Config/UserProfileInfo.ini"
     run 2 "vantorel: the profile 'Short' cannot be used: it does not hold six choices" \
         --convert --quality Short --output "$work/out" b.mp4
+    # Every shape but six choices, read as the window's batch reads it (the widget test of the same values
+    # fails the file with the same words).
+    for stored in '' 0 '0|1' '0|1|3' '0|1|3|7' '0|1|3|7|0' '0|1|3|7|0|0|1'; do
+        printf '\r\n[P]\r\nP=%s\r\n' "$stored" >"$work/app/Config/UserProfileInfo.ini"
+        reason="it does not hold six choices"
+        [ -n "$stored" ] || reason="it holds no choices"
+        run 2 "vantorel: the profile 'P' cannot be used: $reason" --convert --quality P --output "$work/out" b.mp4
+    done
+    printf '\r\n[P]\r\nP=0|1|x|7|0|0\r\n' >"$work/app/Config/UserProfileInfo.ini"
+    run 2 "vantorel: the profile 'P' cannot be used: 'x' is not a valid integer value" \
+        --convert --quality P --output "$work/out" b.mp4
     # A file the user may not read is told as such (root reads anything: the case runs as nobody).
     if [ "$(id -u)" -eq 0 ]; then
         chmod 000 "$work/clips/b.mp4"

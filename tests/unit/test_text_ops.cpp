@@ -347,3 +347,27 @@ TEST_F(TextOpsTest, ACutStaysWithinItsFileAndKeepsAtLeastOneSecond) {
         EXPECT_GT(cut.End - cut.Start, 0) << c.what;
     }
 }
+
+TEST(PathText, EveryNameComesBackByteForByteAndOnlyStrayBytesAreEscaped) {
+    const struct {
+        std::string path;
+        std::u16string text; // what the windows hold
+    } cases[] = {
+        {"/v/plain.mp4", u"/v/plain.mp4"},
+        {"/v/caf\xc3\xa9.mp4", u"/v/caf\u00e9.mp4"},
+        {"/v/caf\xe9.mp4", u"/v/caf\xdce9.mp4"},
+        // A character beyond the first plane is a surrogate pair, never taken for escaped bytes.
+        {"/v/\xf0\x9f\x8e\xac.mp4", u"/v/\U0001F3AC.mp4"},
+        // A surrogate written in UTF-8, an overlong form and a cut sequence are stray bytes, each alone.
+        {"\xed\xb3\xa9", u"\xdced\xdcb3\xdca9"},
+        {"\xc0\xaf", u"\xdcc0\xdcaf"},
+        {"a\xe2\x82", u"a\xdce2\xdc82"},
+        {"\xff", u"\xdcff"},
+        {"", u""},
+    };
+    for (const auto& c : cases) {
+        const QString text = PathToText(c.path);
+        EXPECT_EQ(text, QString::fromStdU16String(c.text)) << c.path;
+        EXPECT_EQ(TextToPath(text), c.path) << c.path;
+    }
+}

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -166,6 +167,54 @@ TEST_F(Batch, ConvertsEveryRowInOrderWithItsLogLinesWindowsAndPauses) {
     EXPECT_TRUE(Main.isEnabled());
     EXPECT_EQ(Desktop().PowerOffs, 0);
     EXPECT_EQ(CommonLib->ConvertParams.SourceFile, c);
+}
+
+TEST_F(Batch, AConvertedFileFillsItsShareOfTheBatchBarAndTheLastOneReadsAllDone) {
+    AddRow("a.avi");
+    AddRow("broken.avi");
+    AddRow("b.avi");
+    // Two progress lines a file: the batch bar, one line behind, would stand at the file's start.
+    Script("fail-on:broken.avi progress:10 output");
+    struct Seen {
+        int Position, Max;
+        std::string Estimate;
+    };
+    std::vector<Seen> afterFile;
+    OnPause = [&](int ms) {
+        if (ms == 3000)
+            afterFile.push_back({Progress.pbTotal->Position(), Progress.pbTotal->Max(),
+                                 Progress.lblBatchEstimate->text().toStdString()});
+    };
+    Convert();
+    ASSERT_EQ(afterFile.size(), 3u);
+    EXPECT_EQ(afterFile[0].Position, 100);
+    EXPECT_EQ(afterFile[0].Max, 300);
+    EXPECT_EQ(afterFile[0].Estimate.substr(0, 8), "33% done");
+    // A file that failed is not done: the bar does not move for it.
+    EXPECT_EQ(afterFile[1].Position, 100);
+    EXPECT_EQ(afterFile[2].Position, 300);
+    EXPECT_EQ(afterFile[2].Estimate, "100% done");
+}
+
+TEST_F(Batch, AFileWhoseNameIsNotUtf8IsHandedToTheEncoderByteForByte) {
+    // "café" as Latin-1 writes it, in the row as the list holds such a name.
+    const std::string path = App.Path + "clips/caf\xe9.avi";
+    WriteFile(path);
+    auto* row = new QTreeWidgetItem;
+    const std::string cells[] = {"True", path, "1 KB", "00:00:05", "00:00:00", "00:00:05", "5"};
+    for (int i = 0; i < 7; ++i)
+        row->setText(i, PathToText(cells[i]));
+    Main.dxTreeSourceFileInfo->addTopLevelItem(row);
+    Convert();
+    const std::string output = Out + "/caf\xe9.rm";
+    const auto runs = RunArguments();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0][2], path);
+    EXPECT_EQ(runs[0].back(), output);
+    EXPECT_EQ(TSourceTreeList::MarkOf(row), TFileOutcome::Done);
+    // The application folder is removed by names read as text, which these names are not.
+    std::filesystem::remove(path);
+    std::filesystem::remove(output);
 }
 
 TEST_F(Batch, RowsNotMarkedTrueAreSkippedSilentlyAndAnEmptyListOnlyWarns) {
@@ -529,6 +578,56 @@ TEST_F(Batch, ChosenUserProfileDecidesTheOptionsWhateverTheCombosShow) {
         std::string::npos)
         << line;
     EXPECT_EQ(Options.cbbVideoSize->currentIndex(), 0);
+}
+
+TEST_F(Batch, AChosenProfileThatCannotBeUsedFailsItsFileWithTheReasonTheCommandLineGives) {
+    const std::string a = AddRow("a.avi");
+    const std::string file = App.Path + "Config/UserProfileInfo.ini";
+    const std::string sixFields = " -b 1000 -s 160x112 -r 15 -aspect 4:3 -ab 192 -vol 200 -ac 1 -ar 22050 ";
+    const std::string notSix = "the profile 'P' cannot be used: it does not hold six choices";
+    const struct {
+        const char* stored; // nullptr: the profile is gone from the file by the time Convert is pressed
+        std::string reason; // empty: converted, with the six fields above
+    } cases[] = {
+        {"", "the profile 'P' cannot be used: it holds no choices"},
+        {"0", notSix},
+        {"0|1", notSix},
+        {"0|1|3", notSix},
+        {"0|1|3|7", notSix},
+        {"0|1|3|7|0", notSix},
+        {"0|1|3|7|0|0", ""},
+        {"0|1|3|7|0|0|1", notSix},
+        {nullptr, "the profile 'P' is no longer in the settings"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(file, std::ios::binary)
+            << "\r\n[P]\r\nP=" << (c.stored ? c.stored : "0|1|3|7|0|0") << "\r\n";
+        Options.ReloadProfileNames();
+        Options.cbbCustomProfile->setCurrentIndex(0);
+        // What the lists showed before must not be what the file is converted with.
+        Options.cbbVideoSize->setCurrentIndex(2);
+        Options.cbbAudioSample->setCurrentIndex(3);
+        if (!c.stored) std::ofstream(file, std::ios::binary) << "\r\n[Other]\r\nOther=0|1|3|7|0|0\r\n";
+        std::filesystem::remove(Runs);
+        Convert();
+        const QTreeWidgetItem* row = Main.dxTreeSourceFileInfo->topLevelItem(0);
+        const std::string tip = TSourceTreeList::CellToolTip(row, TSourceTreeList::colFileName).toStdString();
+        if (c.reason.empty()) {
+            EXPECT_EQ(tip, a + "\nConverted.");
+            EXPECT_NE(CustomProc->CommandLine.find(sixFields), std::string::npos) << CustomProc->CommandLine;
+        } else {
+            EXPECT_EQ(tip, a + "\nFailed: " + c.reason) << (c.stored ? c.stored : "(gone)");
+            EXPECT_TRUE(RunArguments().empty()) << (c.stored ? c.stored : "(gone)");
+        }
+    }
+    // A field that is no number is an error before the file is handed on, as it is for the command line's
+    // batch before it converts anything.
+    std::ofstream(file, std::ios::binary) << "\r\n[P]\r\nP=0|1|x|7|0|0\r\n";
+    Options.ReloadProfileNames();
+    Options.cbbCustomProfile->setCurrentIndex(0);
+    std::filesystem::remove(Runs);
+    EXPECT_THROW(Convert(), EConvertError);
+    EXPECT_TRUE(RunArguments().empty());
 }
 
 TEST_F(Batch, OutputFolderIsCreatedWithItsParentsOrTheFailureIsLogged) {

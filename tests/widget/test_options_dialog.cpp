@@ -3,10 +3,14 @@
 
 #include "RzBmpButton.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 TEST_F(SettingsTest, OptionsDialogLayout) {
@@ -54,6 +58,35 @@ TEST_F(SettingsTest, OptionsDialogLayout) {
         EXPECT_EQ((label ? label->text() : button->text()).toStdString(), t.text);
     }
     EXPECT_EQ(Options->grpAdvOptions->title(), "Advanced Options");
+}
+
+TEST_F(SettingsTest, EveryItemOfTheOptionListsReadsWholeInItsClosedBox) {
+    StartUp();
+    Options->show();
+    for (QComboBox* list : {Options->cbbVideoSize, Options->cbbVideoBitrate, Options->cbbFramerate,
+                            Options->cbbAspectratio, Options->cbbAudioBitrate, Options->cbbAudioSample,
+                            Options->cbbAudioVolumeGain, Options->cbbAudioChannels}) {
+        ASSERT_GT(list->count(), 1);
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        // The label is drawn a pixel in from each side of the edit field.
+        const int room =
+            list->style()
+                ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list)
+                .width() -
+            2;
+        for (int i = 0; i < list->count(); ++i)
+            EXPECT_LE(list->fontMetrics().horizontalAdvance(list->itemText(i)), room)
+                << list->itemText(i).toStdString();
+        // Condensed, never smaller; the opened list keeps the dialog's own letters.
+        EXPECT_EQ(list->font().pixelSize(), Options->font().pixelSize());
+        const QFontMetrics dialog(Options->grpAdvOptions->font());
+        const QString last = list->itemText(list->count() - 1);
+        EXPECT_EQ(list->view()->fontMetrics().horizontalAdvance(last), dialog.horizontalAdvance(last));
+    }
+    // A list whose items fit keeps the dialog's letters closed too.
+    EXPECT_EQ(Options->cbbVideoSize->fontMetrics().horizontalAdvance("160x112"),
+              QFontMetrics(Options->grpAdvOptions->font()).horizontalAdvance("160x112"));
 }
 
 TEST_F(SettingsTest, TheOptionsButtonShowsTheDialogAndAgainOnlyBringsItToTheFront) {

@@ -11,6 +11,7 @@
 #include "engine_support.h"
 #include "modal_answerer.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTreeWidget>
@@ -40,6 +41,28 @@ class ProgressWindow : public ::testing::Test {
     }
 
     std::string Count() const { return Window.lblPersent->text().toStdString(); }
+
+    // What `text` puts on the label's picture: the pixels that differ from the label without text.
+    struct Ink {
+        int Pixels = 0, Rows = 0;
+    };
+    static Ink InkOf(TElidedLabel* label, const QString& text) {
+        const QString before = label->text();
+        label->setText(QString());
+        const QImage blank = label->grab().toImage();
+        label->setText(text);
+        const QImage written = label->grab().toImage();
+        label->setText(before);
+        Ink ink;
+        for (int y = 0; y < written.height(); ++y) {
+            int row = 0;
+            for (int x = 0; x < written.width(); ++x)
+                if (written.pixel(x, y) != blank.pixel(x, y)) ++row;
+            ink.Pixels += row;
+            if (row > 0) ++ink.Rows;
+        }
+        return ink;
+    }
 
     TempAppFolder App;
     TFrmMainForm Main;
@@ -249,6 +272,32 @@ TEST_F(ProgressWindow, ShowsTheBatchPercentAndTimeLeftFromARecordedRun) {
     Window.show();
     EXPECT_EQ(Window.lblBatchEstimate->text(), "");
     EXPECT_EQ(Window.lblBatchEstimate->geometry(), QRect(88, 162, 204, 15));
+    Window.hide();
+}
+
+TEST_F(ProgressWindow, NamesReadWholeInTheFileLineAndTheStatusLine) {
+    Window.show();
+    auto* file = qobject_cast<TElidedLabel*>(Window.lblCurFileName);
+    auto* status = Window.statState->findChild<TElidedLabel*>(QStringLiteral("StatusPanel"));
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(status, nullptr);
+    for (TElidedLabel* label : {file, status}) {
+        // The same text on a label of the same font and width with room to spare: nothing is cut there.
+        TElidedLabel roomy(&Window);
+        roomy.setFont(label->font());
+        roomy.setPalette(label->palette());
+        roomy.setGeometry(0, 0, label->width(), label->height() * 3);
+        roomy.show();
+        for (const char* name :
+             {"will_vanish.mp4", "Q&A &Co.mp4", "\xe6\x97\xa5\xe6\x9c\xac_\xe8\xaa\x9e.mp4"}) {
+            const QString text = QString::fromUtf8(name);
+            const Ink shown = InkOf(label, text), whole = InkOf(&roomy, text);
+            EXPECT_EQ(shown.Pixels, whole.Pixels) << label->objectName().toStdString() << " " << name;
+            EXPECT_EQ(shown.Rows, whole.Rows) << label->objectName().toStdString() << " " << name;
+            label->setText(text);
+            EXPECT_EQ(label->ShownText(), text);
+        }
+    }
     Window.hide();
 }
 

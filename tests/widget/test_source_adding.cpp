@@ -1,13 +1,18 @@
 // Adding many files: the window keeps answering, and rows, boxes, Clear and Convert keep their order.
 #include "SourceFixtures.h"
+#include "SourceListStore.h"
 #include "batch_wait.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <utility>
 
 using namespace fixtures;
 
@@ -15,24 +20,40 @@ namespace {
 
 const char* const ReadingError = "Files reading error! Please check your files.";
 
-// Ticks in the event loop while it lives and keeps the longest time between two ticks: a freeze of the
-// window's thread shows as a long gap.
+// Ticks in the event loop while it lives. A freeze of the window's thread shows as many rows arriving
+// between two ticks, whatever the machine's load: rows are counted, not milliseconds.
 class TickWatch {
   public:
     TickWatch() {
-        Clock.start();
         Timer.setInterval(10);
         QObject::connect(&Timer, &QTimer::timeout, [this] {
-            LongestMs = std::max(LongestMs, Clock.restart());
+            CountRows();
             if (OnTick) OnTick();
         });
         Timer.start();
     }
-    qint64 LongestMs = 0;
+    // The row count to watch; the rows already there when it is set are not counted.
+    void Watch(std::function<int()> rows) {
+        Rows = std::move(rows);
+        LastRows = Rows();
+    }
+    // The most rows that came between two ticks, those since the last tick included.
+    int MostRowsBetweenTicks() {
+        CountRows();
+        return MostRows;
+    }
     std::function<void()> OnTick;
 
   private:
-    QElapsedTimer Clock;
+    void CountRows() {
+        if (!Rows) return;
+        const int rows = Rows();
+        MostRows = std::max(MostRows, rows - LastRows);
+        LastRows = rows;
+    }
+    int MostRows = 0;
+    std::function<int()> Rows;
+    int LastRows = 0;
     QTimer Timer;
 };
 
@@ -109,13 +130,16 @@ TEST_F(SourceAddingTest, HundredsOfFilesKeepTheWindowAnsweringAndEndInOrder) {
     // Rows are only ever seen complete.
     int incomplete = 0;
     TickWatch ticks;
+    ticks.Watch([&] { return List->RowCount(); });
     ticks.OnTick = [&] {
         for (int i = 0; i < List->RowCount(); ++i)
             if (CellOf(i, TSourceTreeList::colCutTime).empty()) ++incomplete;
     };
     CommonLib->AddSourceFiles(List, paths);
 
-    EXPECT_LT(ticks.LongestMs, 500);
+    // Probed on the window's thread, the first 400 rows would come between two ticks; a loaded machine
+    // slows both threads alike and leaves the gap far below that.
+    EXPECT_LT(ticks.MostRowsBetweenTicks(), 100);
     EXPECT_EQ(incomplete, 0);
     ExpectRows(clips);
     EXPECT_EQ(boxes.Seen.Texts(), std::vector<std::string>(2, ReadingError));
@@ -211,4 +235,54 @@ TEST_F(SourceAddingTest, FilesGivenOnTheCommandLineThatCannotBeAddedAreNamedInOn
     expected += "\n" + notes + " (not a kind of file Vantorel converts (.txt))";
     expected += "\n" + broken + " (cannot be read as a video, or lasts less than a second)";
     EXPECT_EQ(boxes.Seen.Texts(), std::vector<std::string>{expected});
+}
+
+TEST_F(SourceAddingTest, AFileWhoseNameIsNotUtf8IsAddedAndKeptByteForByte) {
+    // "café" as Latin-1 writes it: the é is one byte that begins no UTF-8 character.
+    const std::string clip = ManyClips("latin-", 1)[0].Path;
+    const std::string path = clip.substr(0, clip.rfind('/') + 1) + "caf\xe9 clip.mp4";
+    std::ofstream(path, std::ios::binary) << ReadAll(clip);
+    // The media folder is removed by names read as text, which this name is not.
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> removal(
+        &path, [](const std::string* file) { std::filesystem::remove(*file); });
+    Form->show();
+    ModalAnswerer<QMessageBox> boxes;
+    CommonLib->AddStartupFiles(List, {path});
+    EXPECT_TRUE(boxes.Seen.Texts().empty());
+    ASSERT_EQ(List->RowCount(), 1);
+    EXPECT_EQ(TSourceTreeList::Cell(List->topLevelItem(0), TSourceTreeList::colFileName), path);
+    EXPECT_EQ(LastRowOf(*List, path), 0);
+    // Given again, it is the same file and not added twice.
+    CommonLib->AddStartupFiles(List, {path});
+    EXPECT_EQ(List->RowCount(), 1);
+
+    // The saved list holds the byte as the command line's report writes it, and gives it back.
+    TSavedList saved;
+    saved.Rows.push_back({List->RowValues(0).Cells, QString(), QString()});
+    const QByteArray bytes = SourceListBytes(saved);
+    EXPECT_TRUE(bytes.contains("caf\\udce9 clip.mp4")) << bytes.toStdString();
+    const TSavedListRead read = ParseSourceList(bytes);
+    ASSERT_TRUE(read.List) << read.Problem;
+    const TRestoredRow restored = CheckRestoredRow(read.List->Rows.at(0));
+    ASSERT_TRUE(restored.Row) << restored.Reason.toStdString();
+    EXPECT_EQ(TextToPath(restored.Row->Cells[TSourceTreeList::colFileName]), path);
+}
+
+TEST(DroppedFiles, ANameKeepsTheBytesTheFileManagerEncoded) {
+    const struct {
+        const char* url;
+        std::string path;
+    } cases[] = {
+        {"file:///v/a%20b.mp4", "/v/a b.mp4"},
+        {"file:///v/caf%C3%A9.mp4", "/v/caf\xc3\xa9.mp4"},
+        {"file:///v/caf%E9.mp4", "/v/caf\xe9.mp4"},
+        {"file:///v/100%25.mp4", "/v/100%.mp4"},
+    };
+    for (const auto& c : cases) {
+        QMimeData data;
+        data.setUrls({QUrl::fromEncoded(c.url), QUrl(QStringLiteral("https://example.invalid/x.mp4"))});
+        const QStringList files = LocalFilesOfDrop(&data);
+        ASSERT_EQ(files.size(), 1) << c.url;
+        EXPECT_EQ(TextToPath(files[0]), c.path) << c.url;
+    }
 }
