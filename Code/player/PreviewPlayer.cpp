@@ -4,6 +4,7 @@
 #include "MediaGraph.h"
 #include "PreviewState.h"
 #include "PreviewView.h"
+#include "ScreenKeeper.h"
 #include "TrimBar.h"
 #include "Unit_AppFunc.h"
 
@@ -51,7 +52,8 @@ int TrimPanel3Width(int32_t end, int32_t duration) {
 TPreviewPlayer::TPreviewPlayer(TPreviewView* videoWindow, QObject* parent)
     : QObject(parent),
       // A child of the video area, so the player is gone before the area it draws into.
-      FilterGraph(new TMediaGraph(videoWindow)), dstrckbrMainform(new TPositionBar(FilterGraph, this)) {
+      FilterGraph(new TMediaGraph(videoWindow)), dstrckbrMainform(new TPositionBar(FilterGraph, this)),
+      ScreenKeeper(new TScreenKeeper(this)) {
     FilterGraph->SetVideoWindow(videoWindow);
     connect(dstrckbrMainform, &TPositionBar::Timer, this, &TPreviewPlayer::Tick);
 }
@@ -71,6 +73,7 @@ void TPreviewPlayer::OpenAndPlay(const std::string& path) {
     if (result != TMediaGraph::RenderOk) {
         TAppFunc().WriteLog("Playing Video error.");
         graph->ClearGraph();
+        KeepScreenWhilePlaying();
         return;
     }
     // The graph is active and holds the file: playing it is what Play does.
@@ -86,6 +89,11 @@ void TPreviewPlayer::ChangeState(void (TMediaGraph::*change)(), bool playing) {
     } catch (const EMediaError&) {
         emit LogoShown(true);
     }
+    KeepScreenWhilePlaying();
+}
+
+void TPreviewPlayer::KeepScreenWhilePlaying() {
+    ScreenKeeper->Hold(IsPlaying && FilterGraph->GetActive());
 }
 
 void TPreviewPlayer::PlayVideo() {
@@ -111,6 +119,7 @@ void TPreviewPlayer::StopVideo() {
         emit LogoShown(true);
         emit PositionReset(false);
     }
+    KeepScreenWhilePlaying();
 }
 
 void TPreviewPlayer::SeekToMs(int64_t milliseconds) {
@@ -130,5 +139,6 @@ int32_t TPreviewPlayer::PositionSeconds() const {
 }
 
 void TPreviewPlayer::Shutdown() {
+    ScreenKeeper->Hold(false);
     FilterGraph->Shutdown();
 }

@@ -11,6 +11,7 @@
 class TMediaGraph;
 class TPositionBar;
 class TPreviewView;
+class TScreenKeeper;
 
 class TPreviewPlayer : public QObject {
     Q_OBJECT
@@ -44,6 +45,10 @@ class TPreviewPlayer : public QObject {
   private:
     // Runs or pauses the graph when it is active; the logo gives way, or comes back when the player refuses.
     void ChangeState(void (TMediaGraph::*change)(), bool playing);
+    // The screen stays on while a file plays, and may blank again once it does not.
+    void KeepScreenWhilePlaying();
+
+    TScreenKeeper* const ScreenKeeper;
 
   signals:
     // The logo is shown in the video area instead of the picture, or hidden.

@@ -2,6 +2,7 @@
 #include "SourceFixtures.h"
 
 #include "MediaGraph.h"
+#include "ScreenKeeper.h"
 #include "TrimBar.h"
 
 #include <QLabel>
@@ -155,6 +156,33 @@ TEST_F(PreviewPlayerTest, TheEndOfTheFileStopsThePreview) {
     // Played to the end by the real tick.
     QTRY_VERIFY_WITH_TIMEOUT(Form->Preview->PlayingFile.empty(), 8000);
     ExpectEmpty();
+}
+
+TEST_F(PreviewPlayerTest, TheScreenStaysOnWhileAFilePlaysAndOnlyThen) {
+    std::vector<bool> wishes;
+    SetScreenKeepingHandler([&](bool hold) { wishes.push_back(hold); });
+    const std::string video = Clip("keep2.mp4", 2);
+    AddRow(video, "00:00:02");
+    List->Row(0)->setSelected(true);
+
+    Form->dxTreeSourceFileInfoDblClick(); // plays
+    Form->btnPauseClick();
+    Form->btnPlayClick();
+    Form->RzBmpButton1Click(); // stop
+    EXPECT_EQ(wishes, (std::vector<bool>{true, false, true, false}));
+
+    // Played to its end, the file lets the screen blank again.
+    wishes.clear();
+    Form->Preview->OpenAndPlay(video);
+    QTRY_VERIFY_WITH_TIMEOUT(Form->Preview->PlayingFile.empty(), 8000);
+    EXPECT_EQ(wishes, (std::vector<bool>{true, false}));
+
+    // So does a window that closes while it plays.
+    wishes.clear();
+    Form->Preview->OpenAndPlay(video);
+    Form->close();
+    EXPECT_EQ(wishes, (std::vector<bool>{true, false}));
+    SetScreenKeepingHandler({});
 }
 
 TEST_F(PreviewPlayerTest, RowClickPlacesTheHandlesWithoutChangingRowsOrSeeking) {
