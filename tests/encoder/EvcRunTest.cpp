@@ -30,11 +30,6 @@ std::vector<std::string> AudioForm(const std::string& in, const std::string& out
             "-ac", "2",  "-ar", "44100",   "-ss", "00:00:01", "-t",  "1",   out};
 }
 
-double Number(const std::map<std::string, std::string>& m, const std::string& key) {
-    const auto it = m.find(key);
-    return it == m.end() ? -1 : std::atof(it->second.c_str());
-}
-
 // What the application would read from every progress line: whole seconds, never going back, ending at the
 // cut.
 void ExpectProgress(const RunResult& r, bool audioOutput, long lastSeconds) {
@@ -96,6 +91,7 @@ TEST_P(EvcConverts, IntoRealMedia) {
     }
     ExpectProgress(r, !c.video, 1);
     ExpectProgress(r, false, 1); // the application reads every RealMedia run by the video rule
+    ExpectGStreamerAgrees(out);
 }
 
 TEST_P(EvcConverts, IntoMp3) {
@@ -119,6 +115,7 @@ TEST_P(EvcConverts, IntoMp3) {
     EXPECT_EQ(a.at("bit_rate"), "128000");
     EXPECT_TRUE(Probe(out, "v", "codec_name").empty());
     ExpectProgress(r, true, 1);
+    ExpectGStreamerAgrees(out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
