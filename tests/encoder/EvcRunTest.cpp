@@ -342,21 +342,44 @@ TEST(EvcRun, OnlyTheFramesThatDoNotFitAreSmoothedAndCounted) {
     }
 }
 
-// The header tells the bit rates the file holds, not the ones asked for.
+// The header tells the bit rates the file holds, not the ones asked for, and never a maximum below the
+// average: asked for far more than the picture needs, and for less than the coarsest quantizer gives.
 TEST(EvcRun, TheHeaderTellsTheMeasuredBitRates) {
-    const std::string out = FreshFolder("bitrate") + "/out.rm";
-    const RunResult r = RunEvc({"-y", "-i", Media("h264_aac.mp4"), "-b", "3000", out});
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    const RunResult sizes = RunProgram({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v:0",
-                                        "-show_entries", "packet=size", "-of", "csv=p=0", out});
-    double bytes = 0;
-    std::istringstream in(sizes.output);
-    for (std::string line; std::getline(in, line);)
-        bytes += std::atof(line.c_str());
-    const double measured = bytes * 8 / 3.0;
-    const double header = Number(Probe(out, "v", "bit_rate"), "bit_rate");
-    EXPECT_LT(measured, 2'000'000) << "the picture needs far less than asked";
-    EXPECT_NEAR(header, measured, measured * 0.05);
+    const std::string folder = FreshFolder("bitrate");
+    for (const char* kbits : {"3000", "300"}) {
+        const std::string out = folder + "/" + kbits + ".rm";
+        const RunResult r = RunEvc({"-y", "-i", Media("h264_aac.mp4"), "-b", kbits, out});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const RunResult sizes = RunProgram({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v:0",
+                                            "-show_entries", "packet=size", "-of", "csv=p=0", out});
+        double bytes = 0;
+        std::istringstream in(sizes.output);
+        for (std::string line; std::getline(in, line);)
+            bytes += std::atof(line.c_str());
+        const double measured = bytes * 8 / 3.0;
+        const double header = Number(Probe(out, "v", "bit_rate"), "bit_rate");
+        EXPECT_NEAR(header, measured, measured * 0.05) << kbits;
+        if (std::string(kbits) == "3000") {
+            EXPECT_LT(measured, 2'000'000) << "the picture needs far less than asked";
+        } else {
+            EXPECT_GT(measured, 300'000) << "the coarsest quantizer gives more than asked";
+        }
+        // GStreamer reads both figures of every stream: "Bitrate" and "Max bitrate", in that order.
+        const GstReading g = ReadWithGStreamer(out);
+        std::istringstream lines(g.output);
+        double average = -1;
+        int pairs = 0;
+        for (std::string line; std::getline(lines, line);) {
+            const auto at = line.find_first_not_of(' ');
+            if (at == std::string::npos) continue;
+            if (line.compare(at, 9, "Bitrate: ") == 0) average = std::atof(line.c_str() + at + 9);
+            if (line.compare(at, 13, "Max bitrate: ") == 0) {
+                EXPECT_GE(std::atof(line.c_str() + at + 13), average) << kbits << "\n" << g.output;
+                ++pairs;
+            }
+        }
+        EXPECT_EQ(pairs, 2) << g.output;
+    }
 }
 
 // Inputs a hostile user brings that still convert: the file stays bounded by what the input holds, and a
