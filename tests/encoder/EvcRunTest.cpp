@@ -317,15 +317,21 @@ TEST(EvcRun, EveryAcceptedSizeConverts) {
 }
 
 // Only a frame too detailed for a packet is coded smoother, and the notice counts exactly those: one noisy
-// frame among clean ones, then noise in every frame.
+// frame among clean ones, then noise in every frame. The pictures after the noisy one are as sharp as those
+// of the same clip without it.
 TEST(EvcRun, OnlyTheFramesThatDoNotFitAreSmoothedAndCounted) {
     const std::string folder = FreshFolder("smooth");
-    const std::string one = folder + "/one.mp4";
-    ASSERT_EQ(RunProgram({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
-                          "testsrc2=size=1280x720:rate=25,noise=alls=100:allf=t:enable='eq(n,5)'", "-t", "1",
-                          "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", one})
-                  .exitCode,
-              0);
+    auto make = [&](const std::string& name, const std::string& noise) {
+        const std::string path = folder + "/" + name;
+        EXPECT_EQ(RunProgram({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                              "testsrc2=size=1280x720:rate=25" + noise, "-t", "1", "-c:v", "libx264",
+                              "-preset", "ultrafast", "-qp", "0", path})
+                      .exitCode,
+                  0);
+        return path;
+    };
+    const std::string one = make("one.mp4", ",noise=alls=100:allf=t:enable='eq(n,5)'");
+    const std::string clean = make("clean.mp4", "");
     struct Case {
         std::string input;
         const char* notice;
@@ -333,13 +339,29 @@ TEST(EvcRun, OnlyTheFramesThatDoNotFitAreSmoothedAndCounted) {
     const std::vector<Case> cases = {
         {one, "notice: 1 video frames were too detailed"},
         {Media("noise720.mp4"), "notice: 10 video frames were too detailed"},
+        {clean, nullptr},
+    };
+    // The PSNR of an output's pictures from the eighth on against the clean clip.
+    auto laterPsnr = [&](const std::string& out) {
+        const RunResult p =
+            RunProgram({"/usr/bin/ffmpeg", "-nostdin", "-v", "info", "-i", out, "-i", clean, "-lavfi",
+                        "[0:v]trim=start_frame=8,setpts=PTS-STARTPTS[a];"
+                        "[1:v]trim=start_frame=8,setpts=PTS-STARTPTS[b];[a][b]psnr",
+                        "-f", "null", "-"});
+        const auto pos = p.output.find("average:");
+        return pos == std::string::npos ? 0.0 : std::atof(p.output.c_str() + pos + 8);
     };
     for (const Case& c : cases) {
-        const std::string out = folder + "/out.rm";
+        const std::string out = c.input + ".rm";
         const RunResult r = RunEvc({"-y", "-i", c.input, "-s", "1280x720", "-aspect", "16:9", out});
         ASSERT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_NE(r.output.find(c.notice), std::string::npos) << r.output;
+        if (c.notice) {
+            EXPECT_NE(r.output.find(c.notice), std::string::npos) << r.output;
+        } else {
+            EXPECT_EQ(r.output.find("too detailed"), std::string::npos) << r.output;
+        }
     }
+    EXPECT_GE(laterPsnr(one + ".rm"), laterPsnr(clean + ".rm") - 0.3);
 }
 
 // The header tells the bit rates the file holds, not the ones asked for, and never a maximum below the
