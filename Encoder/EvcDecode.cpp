@@ -1,6 +1,7 @@
 #include "EvcDecode.h"
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/mathematics.h>
 }
 
@@ -71,6 +72,9 @@ DecoderSettings PlanVideoDecoding(const AVCodecParameters* par, int outWidth, in
     // Each frame thread decodes a picture of its own: for pictures beyond 4096x2304 that, not the queues,
     // would decide how much memory a run takes, so their threads share the slices of one picture instead.
     ds.frameThreads = static_cast<int64_t>(par->width) * par->height <= int64_t{4096} * 2304;
+    // One thread per processor, not the libraries' one more: the filter and encoder threads fill the gaps a
+    // waiting frame thread leaves, and each frame thread holds a picture and a copy of the decoder's state.
+    ds.threads = std::max(1, av_cpu_count());
     return ds;
 }
 

@@ -695,7 +695,8 @@ void WriteExactFrameRate(const Conversion& c) {
 }
 
 // The RealMedia writer puts the bit rates asked for in the header, where players and file tools read them as
-// what the file holds: the measured averages go in once the header is final.
+// what the file holds: the measured averages go in once the header is final, and a maximum below its average
+// is raised to it.
 void WriteMeasuredBitRates(const Conversion& c) {
     if (c.mp3) return;
     auto average = [](int64_t bytes, double seconds) {
@@ -708,6 +709,13 @@ void WriteMeasuredBitRates(const Conversion& c) {
                                         static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
         return pwrite(c.out.Fd(), bytes, sizeof bytes, at) == static_cast<ssize_t>(sizeof bytes);
     };
+    // The maximum at `maxAt`, the average four bytes on.
+    auto putRates = [&](off_t maxAt, uint32_t measured) {
+        unsigned char max[4];
+        if (pread(c.out.Fd(), max, sizeof max, maxAt) != static_cast<ssize_t>(sizeof max)) return false;
+        const uint32_t written = static_cast<uint32_t>(max[0]) << 24 | max[1] << 16 | max[2] << 8 | max[3];
+        return (written >= measured || put32(maxAt, measured)) && put32(maxAt + 4, measured);
+    };
     const double seconds = std::max(c.videoSeconds, c.audioSeconds);
     unsigned char head[10];
     // The header's chunks, one after the other up to the data: tag, size (32 bits), version (16 bits), ...
@@ -715,15 +723,14 @@ void WriteMeasuredBitRates(const Conversion& c) {
         const uint32_t size = static_cast<uint32_t>(head[4]) << 24 | head[5] << 16 | head[6] << 8 | head[7];
         if (std::memcmp(head, "DATA", 4) == 0 || size < 8) return;
         if (std::memcmp(head, "PROP", 4) == 0) {
-            // Maximum, then average bit rate.
-            put32(at + 14, average(c.videoBytes + c.audioBytes, seconds));
+            putRates(at + 10, average(c.videoBytes + c.audioBytes, seconds));
         } else if (std::memcmp(head, "MDPR", 4) == 0) {
             unsigned char number[2];
             if (pread(c.out.Fd(), number, sizeof number, at + 10) != 2) return;
             const int stream = number[0] << 8 | number[1];
             const bool video = c.video && stream == c.video->out->index;
-            put32(at + 16,
-                  video ? average(c.videoBytes, c.videoSeconds) : average(c.audioBytes, c.audioSeconds));
+            putRates(at + 12,
+                     video ? average(c.videoBytes, c.videoSeconds) : average(c.audioBytes, c.audioSeconds));
         }
         at += size;
     }

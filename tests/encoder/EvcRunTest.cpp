@@ -30,11 +30,6 @@ std::vector<std::string> AudioForm(const std::string& in, const std::string& out
             "-ac", "2",  "-ar", "44100",   "-ss", "00:00:01", "-t",  "1",   out};
 }
 
-double Number(const std::map<std::string, std::string>& m, const std::string& key) {
-    const auto it = m.find(key);
-    return it == m.end() ? -1 : std::atof(it->second.c_str());
-}
-
 // What the application would read from every progress line: whole seconds, never going back, ending at the
 // cut.
 void ExpectProgress(const RunResult& r, bool audioOutput, long lastSeconds) {
@@ -96,6 +91,7 @@ TEST_P(EvcConverts, IntoRealMedia) {
     }
     ExpectProgress(r, !c.video, 1);
     ExpectProgress(r, false, 1); // the application reads every RealMedia run by the video rule
+    ExpectGStreamerAgrees(out);
 }
 
 TEST_P(EvcConverts, IntoMp3) {
@@ -119,6 +115,7 @@ TEST_P(EvcConverts, IntoMp3) {
     EXPECT_EQ(a.at("bit_rate"), "128000");
     EXPECT_TRUE(Probe(out, "v", "codec_name").empty());
     ExpectProgress(r, true, 1);
+    ExpectGStreamerAgrees(out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -320,15 +317,21 @@ TEST(EvcRun, EveryAcceptedSizeConverts) {
 }
 
 // Only a frame too detailed for a packet is coded smoother, and the notice counts exactly those: one noisy
-// frame among clean ones, then noise in every frame.
+// frame among clean ones, then noise in every frame. The pictures after the noisy one are as sharp as those
+// of the same clip without it.
 TEST(EvcRun, OnlyTheFramesThatDoNotFitAreSmoothedAndCounted) {
     const std::string folder = FreshFolder("smooth");
-    const std::string one = folder + "/one.mp4";
-    ASSERT_EQ(RunProgram({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
-                          "testsrc2=size=1280x720:rate=25,noise=alls=100:allf=t:enable='eq(n,5)'", "-t", "1",
-                          "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", one})
-                  .exitCode,
-              0);
+    auto make = [&](const std::string& name, const std::string& noise) {
+        const std::string path = folder + "/" + name;
+        EXPECT_EQ(RunProgram({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                              "testsrc2=size=1280x720:rate=25" + noise, "-t", "1", "-c:v", "libx264",
+                              "-preset", "ultrafast", "-qp", "0", path})
+                      .exitCode,
+                  0);
+        return path;
+    };
+    const std::string one = make("one.mp4", ",noise=alls=100:allf=t:enable='eq(n,5)'");
+    const std::string clean = make("clean.mp4", "");
     struct Case {
         std::string input;
         const char* notice;
@@ -336,30 +339,69 @@ TEST(EvcRun, OnlyTheFramesThatDoNotFitAreSmoothedAndCounted) {
     const std::vector<Case> cases = {
         {one, "notice: 1 video frames were too detailed"},
         {Media("noise720.mp4"), "notice: 10 video frames were too detailed"},
+        {clean, nullptr},
+    };
+    // The PSNR of an output's pictures from the eighth on against the clean clip.
+    auto laterPsnr = [&](const std::string& out) {
+        const RunResult p =
+            RunProgram({"/usr/bin/ffmpeg", "-nostdin", "-v", "info", "-i", out, "-i", clean, "-lavfi",
+                        "[0:v]trim=start_frame=8,setpts=PTS-STARTPTS[a];"
+                        "[1:v]trim=start_frame=8,setpts=PTS-STARTPTS[b];[a][b]psnr",
+                        "-f", "null", "-"});
+        const auto pos = p.output.find("average:");
+        return pos == std::string::npos ? 0.0 : std::atof(p.output.c_str() + pos + 8);
     };
     for (const Case& c : cases) {
-        const std::string out = folder + "/out.rm";
+        const std::string out = c.input + ".rm";
         const RunResult r = RunEvc({"-y", "-i", c.input, "-s", "1280x720", "-aspect", "16:9", out});
         ASSERT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_NE(r.output.find(c.notice), std::string::npos) << r.output;
+        if (c.notice) {
+            EXPECT_NE(r.output.find(c.notice), std::string::npos) << r.output;
+        } else {
+            EXPECT_EQ(r.output.find("too detailed"), std::string::npos) << r.output;
+        }
     }
+    EXPECT_GE(laterPsnr(one + ".rm"), laterPsnr(clean + ".rm") - 0.3);
 }
 
-// The header tells the bit rates the file holds, not the ones asked for.
+// The header tells the bit rates the file holds, not the ones asked for, and never a maximum below the
+// average: asked for far more than the picture needs, and for less than the coarsest quantizer gives.
 TEST(EvcRun, TheHeaderTellsTheMeasuredBitRates) {
-    const std::string out = FreshFolder("bitrate") + "/out.rm";
-    const RunResult r = RunEvc({"-y", "-i", Media("h264_aac.mp4"), "-b", "3000", out});
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    const RunResult sizes = RunProgram({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v:0",
-                                        "-show_entries", "packet=size", "-of", "csv=p=0", out});
-    double bytes = 0;
-    std::istringstream in(sizes.output);
-    for (std::string line; std::getline(in, line);)
-        bytes += std::atof(line.c_str());
-    const double measured = bytes * 8 / 3.0;
-    const double header = Number(Probe(out, "v", "bit_rate"), "bit_rate");
-    EXPECT_LT(measured, 2'000'000) << "the picture needs far less than asked";
-    EXPECT_NEAR(header, measured, measured * 0.05);
+    const std::string folder = FreshFolder("bitrate");
+    for (const char* kbits : {"3000", "300"}) {
+        const std::string out = folder + "/" + kbits + ".rm";
+        const RunResult r = RunEvc({"-y", "-i", Media("h264_aac.mp4"), "-b", kbits, out});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const RunResult sizes = RunProgram({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v:0",
+                                            "-show_entries", "packet=size", "-of", "csv=p=0", out});
+        double bytes = 0;
+        std::istringstream in(sizes.output);
+        for (std::string line; std::getline(in, line);)
+            bytes += std::atof(line.c_str());
+        const double measured = bytes * 8 / 3.0;
+        const double header = Number(Probe(out, "v", "bit_rate"), "bit_rate");
+        EXPECT_NEAR(header, measured, measured * 0.05) << kbits;
+        if (std::string(kbits) == "3000") {
+            EXPECT_LT(measured, 2'000'000) << "the picture needs far less than asked";
+        } else {
+            EXPECT_GT(measured, 300'000) << "the coarsest quantizer gives more than asked";
+        }
+        // GStreamer reads both figures of every stream: "Bitrate" and "Max bitrate", in that order.
+        const GstReading g = ReadWithGStreamer(out);
+        std::istringstream lines(g.output);
+        double average = -1;
+        int pairs = 0;
+        for (std::string line; std::getline(lines, line);) {
+            const auto at = line.find_first_not_of(' ');
+            if (at == std::string::npos) continue;
+            if (line.compare(at, 9, "Bitrate: ") == 0) average = std::atof(line.c_str() + at + 9);
+            if (line.compare(at, 13, "Max bitrate: ") == 0) {
+                EXPECT_GE(std::atof(line.c_str() + at + 13), average) << kbits << "\n" << g.output;
+                ++pairs;
+            }
+        }
+        EXPECT_EQ(pairs, 2) << g.output;
+    }
 }
 
 // Inputs a hostile user brings that still convert: the file stays bounded by what the input holds, and a

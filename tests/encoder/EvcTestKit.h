@@ -5,7 +5,10 @@
 
 #include "ProgressRefresh.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -262,6 +265,51 @@ inline std::map<std::string, std::string> Probe(const std::string& path, const s
         if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
     }
     return values;
+}
+
+// One of Probe's answers as a number, -1 when it is missing.
+inline double Number(const std::map<std::string, std::string>& m, const std::string& key) {
+    const auto it = m.find(key);
+    return it == m.end() ? -1 : std::atof(it->second.c_str());
+}
+
+// What GStreamer, a second reader independent of FFmpeg's, finds in a file: its length in seconds (-1 when it
+// tells none) and how many video and audio streams; "missing" holds what it lacked to read the file.
+struct GstReading {
+    double seconds = -1;
+    int video = 0;
+    int audio = 0;
+    std::string missing;
+    std::string output;
+};
+
+inline GstReading ReadWithGStreamer(const std::string& path) {
+    GstReading g;
+    g.output = RunProgram({"/usr/bin/gst-discoverer-1.0", path}).output;
+    std::istringstream in(g.output);
+    bool inMissing = false;
+    for (std::string line; std::getline(in, line);) {
+        const auto text = line.find_first_not_of(' ');
+        if (text == std::string::npos) continue;
+        const std::string l = line.substr(text);
+        int h = 0, m = 0;
+        double s = 0;
+        if (std::sscanf(l.c_str(), "Duration: %d:%d:%lf", &h, &m, &s) == 3) g.seconds = h * 3600 + m * 60 + s;
+        if (l.rfind("video #", 0) == 0) g.video++;
+        if (l.rfind("audio #", 0) == 0) g.audio++;
+        if (inMissing) g.missing += l + "\n";
+        inMissing = inMissing || l.rfind("Missing plugins", 0) == 0;
+    }
+    return g;
+}
+
+// GStreamer reads the output as ffprobe does: the same streams and the same length within a frame.
+inline void ExpectGStreamerAgrees(const std::string& out) {
+    const GstReading g = ReadWithGStreamer(out);
+    EXPECT_EQ(g.missing, "") << g.output;
+    EXPECT_NEAR(g.seconds, Number(Probe(out, "format", "duration"), "duration"), 0.045) << g.output;
+    EXPECT_EQ(g.video, Probe(out, "v", "codec_name").empty() ? 0 : 1) << g.output;
+    EXPECT_EQ(g.audio, Probe(out, "a", "codec_name").empty() ? 0 : 1) << g.output;
 }
 
 // The application's own reading of a progress chunk: its seconds, or -1 when it reads none.

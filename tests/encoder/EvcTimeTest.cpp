@@ -91,6 +91,7 @@ TEST_P(EvcKeepsTime, TheOutputLastsAsTheInputPlaysAndStaysInSync) {
     if (c.checkFrozenStart) {
         EXPECT_FALSE(FrozenAtStart(out, 1.0)) << r.output;
     }
+    ExpectGStreamerAgrees(out);
 }
 
 // Test pictures move all the time, so a picture that stands still is a fault; stills are made by leaving
