@@ -136,6 +136,9 @@ void TBatchProc::ConnectBatch(TBatchWindows* windows, TSourceRows* list) {
                      [windows](const std::string& chunk) { windows->ShowEncoderOutput(chunk); });
     QObject::connect(Batch, &TConversionBatch::FileEnded, list->RowsObject(),
                      [list](int, const TFileResult& result) { ReportFileEnd(list, result); });
+    QObject::connect(
+        Batch, &TConversionBatch::FileEnded, windows->BatchContext(),
+        [windows](int index, const TFileResult& result) { windows->ShowFileEnded(index, result); });
     QObject::connect(Batch, &TConversionBatch::Finished, windows->BatchContext(),
                      [this, windows](const TBatchReport& report) { BatchFinished(windows, report); });
 }

@@ -8,6 +8,7 @@
 class QObject;
 class TSourceRows;
 struct TConversionSettings;
+struct TFileResult;
 
 class TBatchWindows {
   public:
@@ -26,6 +27,8 @@ class TBatchWindows {
     // A file's turn: the progress window shows it and the main window takes no input.
     virtual void ShowFileStarted() = 0;
     virtual void ShowEncoderOutput(const std::string& chunk) = 0;
+    // The bars follow the encoder's lines one line late; a file's end brings them up to date.
+    virtual void ShowFileEnded(int index, const TFileResult& result) = 0;
     // As between batches: progress hidden, main window taking input.
     virtual void RestoreBatchWindows() = 0;
     virtual void FormClose() = 0;

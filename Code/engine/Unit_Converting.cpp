@@ -294,10 +294,6 @@ void TfrmConverting::closeEvent(QCloseEvent* event) {
 
 void TfrmConverting::ShowForFile() {
     ProgressBar1->SetPosition(0);
-    // The bars follow the encoder's lines one line late; the end of the file brings them up to date.
-    if (BatchProc && BatchProc->Batch)
-        connect(BatchProc->Batch, &TConversionBatch::FileEnded, this, &TfrmConverting::ShowFileEnded,
-                Qt::UniqueConnection);
     show();
 }
 

@@ -131,6 +131,7 @@ class TFrmMainForm : public QWidget, public TBatchWindows {
     void PrepareProgressWindow() override;
     void ShowFileStarted() override;
     void ShowEncoderOutput(const std::string& chunk) override;
+    void ShowFileEnded(int index, const TFileResult& result) override;
     void RestoreBatchWindows() override;
     void tmrClearMemoryTimer();
 

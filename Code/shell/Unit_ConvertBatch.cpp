@@ -67,6 +67,10 @@ void TFrmMainForm::ShowEncoderOutput(const std::string& chunk) {
     OnEncoderOutput(chunk);
 }
 
+void TFrmMainForm::ShowFileEnded(int index, const TFileResult& result) {
+    if (frmConverting) frmConverting->ShowFileEnded(index, result);
+}
+
 void TFrmMainForm::RestoreBatchWindows() {
     if (frmConverting) frmConverting->hide();
     setEnabled(true);

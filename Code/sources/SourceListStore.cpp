@@ -100,13 +100,13 @@ QByteArray SourceListBytes(const TSavedList& list) {
         QJsonArray cells;
         for (size_t column = 0; column < row.Cells.size(); ++column) {
             const QString& cell = row.Cells[column];
-            const std::string path = column == 1 ? TextToPath(cell) : std::string();
-            if (IsUtf8(path)) {
+            // Only a name holding a stray byte (a lone surrogate) is not valid UTF-16.
+            if (column != 1 || cell.isValidUtf16()) {
                 cells.append(cell);
                 continue;
             }
             cells.append(QStringLiteral("\x01%1\x01").arg(byteNames.size()));
-            byteNames.push_back(path);
+            byteNames.push_back(TextToPath(cell));
         }
         QJsonObject object{{QStringLiteral("cells"), cells}};
         if (!row.Mark.isEmpty()) {

@@ -370,16 +370,20 @@ std::string JsonNameText(const std::string& name) {
 
 QString PathToText(const std::string& path) {
     QString text;
-    text.reserve(qsizetype(path.size()));
+    size_t from = 0;
+    const auto flush = [&](size_t to) {
+        if (to > from) text += QString::fromUtf8(path.data() + from, qsizetype(to - from));
+    };
     for (size_t i = 0; i < path.size();) {
-        if (const size_t length = Utf8SequenceLength(path, i); length > 0) {
-            text += QString::fromUtf8(path.data() + i, qsizetype(length));
+        if (const size_t length = Utf8SequenceLength(path, i)) {
             i += length;
-        } else {
-            text += QChar(char16_t(0xDC00 + static_cast<unsigned char>(path[i])));
-            ++i;
+            continue;
         }
+        flush(i);
+        text += QChar(char16_t(0xDC00 + static_cast<unsigned char>(path[i])));
+        from = ++i;
     }
+    flush(path.size());
     return text;
 }
 
