@@ -7,6 +7,7 @@
 
 extern "C" {
 #include <libavutil/avutil.h>
+#include <libavutil/cpu.h>
 #include <libavutil/error.h>
 }
 
@@ -20,6 +21,17 @@ std::string AvErrorText(int err) {
 
 void SetLibraryMessages(bool show) {
     av_log_set_level(show ? AV_LOG_WARNING : AV_LOG_QUIET);
+}
+
+void AvoidGatherInstructions() {
+#ifdef AV_CPU_FLAG_SLOW_GATHER
+    // The libraries take gathers as slow only on the processors their table knows. On AMD Zen 4 here the
+    // scaler's gathering loop took 0.50 ms a picture for 1280x720 to 320x240 against 0.39 ms for the
+    // plain one, and Intel's since the 2023 microcode update are slower still. Only code choices change.
+    const int flags = av_get_cpu_flags();
+    if ((flags & AV_CPU_FLAG_AVX2) && !(flags & AV_CPU_FLAG_SLOW_GATHER))
+        av_force_cpu_flags(flags | AV_CPU_FLAG_SLOW_GATHER);
+#endif
 }
 
 namespace {

@@ -46,6 +46,9 @@ std::string AvErrorText(int err);
 // Library messages: silent unless asked for (they would mix into the progress text).
 void SetLibraryMessages(bool show);
 
+// Steers the libraries away from their AVX2 gather loops, before any codec or scaler is set up.
+void AvoidGatherInstructions();
+
 // An open input with the streams that a conversion would use.
 class MediaInput {
   public:

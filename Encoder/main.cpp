@@ -39,6 +39,7 @@ int Fail(int code, const std::string& message) {
 int main(int argc, char** argv) {
     HoldStandardStreams();
     evc::InstallStopHandler();
+    evc::AvoidGatherInstructions();
     // Nothing is ever read from standard input; the application's pipe there stays untouched.
     const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (devNull > STDERR_FILENO) {
