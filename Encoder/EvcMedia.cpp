@@ -193,6 +193,12 @@ bool MediaInput::OpenIo(AVIOContext* io, const char* formats, std::string& error
 bool MediaInput::Finish(AVFormatContext* ctx, const char*, AVDictionary** opts, std::string& error) {
     av_dict_free(opts);
     ctx_.reset(ctx);
+    // Probing decodes pictures until it knows the video's pixel format and picture delay: for H.264 720p,
+    // 18 ms of a 0.33 s conversion to MP3. Left out, the container's start and length stay the same.
+    for (unsigned i = 0; !probeVideo_ && i < ctx->nb_streams; ++i) {
+        if (ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            ctx->streams[i]->discard = AVDISCARD_ALL;
+    }
     const int ret = avformat_find_stream_info(ctx, nullptr);
     if (ret < 0) {
         error = AvErrorText(ret);

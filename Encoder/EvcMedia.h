@@ -58,6 +58,9 @@ class MediaInput {
     // Bytes from a caller's I/O context (not owned; it must outlive this object), probed only as one of the
     // comma-separated `formats` when given.
     bool OpenIo(AVIOContext* io, const char* formats, std::string& error);
+    // For a run that writes no video: probing leaves the video streams it knows from the header alone.
+    // Before opening.
+    void ProbeWithoutVideo() { probeVideo_ = false; }
 
     AVFormatContext* Context() const { return ctx_.get(); }
     int VideoIndex() const { return video_; }
@@ -91,6 +94,7 @@ class MediaInput {
     std::string nestedError_;
     std::vector<std::pair<dev_t, ino_t>> openFiles_;
     int playlistsRead_ = 0;
+    bool probeVideo_ = true;
 };
 
 struct DecoderSettings {

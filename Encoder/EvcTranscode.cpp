@@ -213,6 +213,7 @@ int CheckOutputPath(Conversion& c) {
 int OpenInput(Conversion& c) {
     const Options& o = c.o;
     std::string error;
+    if (c.mp3 || o.noVideo) c.input.ProbeWithoutVideo();
     if (!c.input.OpenFile(o.input, error) || !c.input.NestedError().empty()) {
         if (error.empty()) error = c.input.NestedError();
         PrintError("cannot read the input \"" + o.input + "\": " + error);

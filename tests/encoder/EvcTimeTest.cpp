@@ -96,6 +96,38 @@ TEST_P(EvcKeepsTime, TheOutputLastsAsTheInputPlaysAndStaysInSync) {
 
 // Test pictures move all the time, so a picture that stands still is a fault; stills are made by leaving
 // timestamps out (setpts) with -fps_mode passthrough.
+// The mean loudness in dB of the audio between `from` and `to` seconds.
+double MeanVolume(const std::string& path, double from, double to) {
+    const RunResult r = RunProgram(
+        {"/usr/bin/ffmpeg", "-nostdin", "-v", "info", "-i", path, "-af",
+         "atrim=" + std::to_string(from) + ":" + std::to_string(to) + ",volumedetect", "-f", "null", "-"});
+    const auto pos = r.output.find("mean_volume: ");
+    return pos == std::string::npos ? 0.0 : std::atof(r.output.c_str() + pos + 13);
+}
+
+// An MP3 is cut on the clock the preview shows, the container's, even where the audio starts later than the
+// picture and the video is not read: here the tone starts 4 s into the picture, so a cut from 3 s is a second
+// of silence, then the tone.
+TEST(EvcKeepsTimeWithoutVideo, AnMp3IsCutOnTheContainersClockWhenTheAudioStartsLate) {
+    const std::string folder = FreshFolder("time-late-audio");
+    const RunResult made =
+        RunProgram({"/bin/sh", "-ec",
+                    "cd \"$0\"; ffmpeg -nostdin -v error -y -f lavfi -i "
+                    "testsrc2=size=320x240:rate=25:duration=10 -f lavfi "
+                    "-i 'sine=frequency=440:sample_rate=48000:duration=8,volume=enable=lt(t\\,2):volume=0' "
+                    "-filter_complex "
+                    "'[1:a]adelay=2000:all=1[a]' -map 0:v -map '[a]' -c:v libx264 -preset ultrafast -c:a mp2 "
+                    "-f mpegts in.ts",
+                    folder});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const std::string out = folder + "/out.mp3";
+    const RunResult r = RunProgram({"/usr/bin/timeout", "60", EvcPath(), "-y", "-i", folder + "/in.ts",
+                                    "-acodec", "aac", "-vn", "-ab", "128", "-ss", "3", "-t", "2", out});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_LT(MeanVolume(out, 0.1, 0.8), -60.0) << r.output;
+    EXPECT_GT(MeanVolume(out, 1.2, 1.9), -40.0) << r.output;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, EvcKeepsTime,
     testing::Values(
