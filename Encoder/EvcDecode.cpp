@@ -43,7 +43,41 @@ bool SkipsLoopFilterFaithfully(AVCodecID) {
     return false;
 }
 
+// Streams that decode faster on one thread than on two frame threads when only two processors share the
+// decoder with the scaler and the encoders, up to this many bits per pixel (measured on 1280x720 and 640x480
+// at 25 frames/s, to 320x240). The second frame thread adds its own copy of the decoder's state and waits
+// for the first, while the scaler and encoders would have kept the processors busy anyway: one thread took
+// 9 to 14 % less time, 10 % less processor time and 7 MB less memory on light H.264 (a screen recording,
+// grainy footage coded down to 0.05 bits a pixel) and on MPEG-4 part 2 to 0.65. From 0.1 on, H.264 needs the frame threads (at 0.19 one
+// thread took 18 % longer, at 0.7 56 %). Other decoders were not measured and keep their frame threads.
+double MostBitsForOneThread(AVCodecID id) {
+    switch (id) {
+    case AV_CODEC_ID_H264:
+        return 0.08;
+    case AV_CODEC_ID_MPEG4:
+        return 0.7;
+    default:
+        return -1;
+    }
+}
+
 } // namespace
+
+double BitsPerPixel(const AVFormatContext* ic, const AVStream* video) {
+    const AVCodecParameters* par = video->codecpar;
+    int64_t bits = par->bit_rate;
+    if (bits <= 0 && ic->bit_rate > 0) {
+        // The container's rate less what its other streams tell of theirs.
+        bits = ic->bit_rate;
+        for (unsigned i = 0; i < ic->nb_streams; ++i) {
+            if (ic->streams[i] != video && ic->streams[i]->codecpar->bit_rate > 0)
+                bits -= ic->streams[i]->codecpar->bit_rate;
+        }
+    }
+    const AVRational rate = video->avg_frame_rate.num > 0 ? video->avg_frame_rate : video->r_frame_rate;
+    if (bits <= 0 || rate.num <= 0 || rate.den <= 0 || par->width <= 0 || par->height <= 0) return -1;
+    return static_cast<double>(bits) / (static_cast<double>(par->width) * par->height * av_q2d(rate));
+}
 
 DecodeShortcuts ParseFullDecode(const char* text) {
     DecodeShortcuts s;
@@ -63,7 +97,7 @@ DecodeShortcuts ShortcutsFromEnvironment() {
 }
 
 DecoderSettings PlanVideoDecoding(const AVCodecParameters* par, int outWidth, int outHeight,
-                                  const DecodeShortcuts& shortcuts) {
+                                  const DecodeShortcuts& shortcuts, const DecodeLoad& load) {
     DecoderSettings ds;
     // A much smaller picture does not need the decoder's finest work on pictures nothing refers to.
     const double shrink = static_cast<double>(par->width) * par->height /
@@ -74,7 +108,13 @@ DecoderSettings PlanVideoDecoding(const AVCodecParameters* par, int outWidth, in
     ds.frameThreads = static_cast<int64_t>(par->width) * par->height <= int64_t{4096} * 2304;
     // One thread per processor, not the libraries' one more: the filter and encoder threads fill the gaps a
     // waiting frame thread leaves, and each frame thread holds a picture and a copy of the decoder's state.
-    ds.threads = std::max(1, av_cpu_count());
+    ds.threads = load.processors > 0 ? load.processors : std::max(1, av_cpu_count());
+    // With more processors the frame threads also shorten decoding, the one stage that cannot be shared.
+    const double mostBits = MostBitsForOneThread(par->codec_id);
+    if (ds.threads <= 2 && load.bitsPerPixel >= 0 && load.bitsPerPixel < mostBits) {
+        ds.threads = 1;
+        ds.frameThreads = false;
+    }
     return ds;
 }
 

@@ -24,9 +24,18 @@ struct DecodeShortcuts {
 DecodeShortcuts ParseFullDecode(const char* text);
 DecodeShortcuts ShortcutsFromEnvironment();
 
+// How much work a video stream is to decode, against the processors there are to do it.
+struct DecodeLoad {
+    double bitsPerPixel = -1; // the stream's bits per pixel and picture; negative when unknown
+    int processors = 0;       // 0: this machine's
+};
+
+// The stream's bits per pixel and picture, from its own bit rate or else the container's; -1 if unknown.
+double BitsPerPixel(const AVFormatContext* ic, const AVStream* video);
+
 // The decoder settings for a video stream scaled to `outWidth` x `outHeight`.
 DecoderSettings PlanVideoDecoding(const AVCodecParameters* par, int outWidth, int outHeight,
-                                  const DecodeShortcuts& shortcuts);
+                                  const DecodeShortcuts& shortcuts, const DecodeLoad& load = {});
 
 // Tells from a packet's timestamp whether the frame it carries will be thrown away: ended before the cut, or
 // falling on the same output frame as the frame after it, which the frame-rate change then keeps instead.

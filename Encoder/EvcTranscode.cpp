@@ -299,7 +299,8 @@ int OpenDecoders(Conversion& c) {
             c.video->decoded.SetCapacity(3);
         else if (pixels < int64_t{1280} * 720)
             c.video->decoded.SetCapacity(2);
-        DecoderSettings ds = PlanVideoDecoding(par, c.box.width, c.box.height, c.shortcuts);
+        DecoderSettings ds = PlanVideoDecoding(par, c.box.width, c.box.height, c.shortcuts,
+                                               DecodeLoad{BitsPerPixel(ic, c.video->in)});
         ds.outOfMemory = &c.video->outOfMemory;
         c.video->dec = OpenDecoder(c.video->in, ds, error);
         if (!c.video->dec && OutOfMemoryOrThreads(error)) {

@@ -61,6 +61,73 @@ TEST(EvcDecodePlan, TheEnvironmentTurnsShortcutsOff) {
     }
 }
 
+// Light streams decode on one thread where two processors are all there is; heavy ones, unknown ones,
+// decoders not measured, and machines with more processors keep a frame thread per processor.
+TEST(EvcDecodePlan, OneDecoderThreadForLightStreamsOnTwoProcessors) {
+    struct Case {
+        AVCodecID codec;
+        double bitsPerPixel;
+        int processors;
+        int threads;
+        bool frameThreads;
+    };
+    const Case cases[] = {
+        {AV_CODEC_ID_H264, 0.004, 2, 1, false}, // a screen recording
+        {AV_CODEC_ID_H264, 0.05, 2, 1, false},  {AV_CODEC_ID_H264, 0.19, 2, 2, true},
+        {AV_CODEC_ID_H264, 0.7, 2, 2, true},    {AV_CODEC_ID_H264, -1, 2, 2, true},
+        {AV_CODEC_ID_H264, 0.004, 8, 8, true},  {AV_CODEC_ID_H264, 0.05, 1, 1, false},
+        {AV_CODEC_ID_MPEG4, 0.2, 2, 1, false},  {AV_CODEC_ID_MPEG4, 0.65, 2, 1, false},
+        {AV_CODEC_ID_MPEG4, 2.0, 2, 2, true},   {AV_CODEC_ID_HEVC, 0.01, 2, 2, true},
+    };
+    AVCodecParameters* par = avcodec_parameters_alloc();
+    ASSERT_TRUE(par);
+    par->codec_type = AVMEDIA_TYPE_VIDEO;
+    par->width = 1280;
+    par->height = 720;
+    for (const Case& c : cases) {
+        par->codec_id = c.codec;
+        const DecoderSettings ds =
+            PlanVideoDecoding(par, 320, 240, DecodeShortcuts{}, DecodeLoad{c.bitsPerPixel, c.processors});
+        EXPECT_EQ(ds.threads, c.threads) << avcodec_get_name(c.codec) << " " << c.bitsPerPixel << " on "
+                                         << c.processors;
+        EXPECT_EQ(ds.frameThreads, c.frameThreads) << avcodec_get_name(c.codec) << " " << c.bitsPerPixel
+                                                   << " on " << c.processors;
+    }
+    avcodec_parameters_free(&par);
+}
+
+// The stream's own bit rate, else the container's less the other streams' rates, per pixel and picture.
+TEST(EvcDecodePlan, BitsPerPixelFromTheStreamOrTheContainer) {
+    struct Case {
+        int64_t video, audio, container;
+        AVRational rate;
+        double expected;
+    };
+    const Case cases[] = {
+        {2304000, 128000, 0, {25, 1}, 0.1},        {0, 128000, 2432000, {25, 1}, 0.1},
+        {0, 0, 2304000, {25, 1}, 0.1},             {0, 0, 0, {25, 1}, -1},
+        {2304000, 0, 0, {0, 1}, -1},               {0, 3000000, 2000000, {25, 1}, -1},
+    };
+    for (const Case& c : cases) {
+        AVFormatContext* ic = avformat_alloc_context();
+        ASSERT_TRUE(ic);
+        AVStream* v = avformat_new_stream(ic, nullptr);
+        AVStream* a = avformat_new_stream(ic, nullptr);
+        ASSERT_TRUE(v && a);
+        v->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        v->codecpar->width = 1280;
+        v->codecpar->height = 720;
+        v->codecpar->bit_rate = c.video;
+        v->avg_frame_rate = c.rate;
+        a->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+        a->codecpar->bit_rate = c.audio;
+        ic->bit_rate = c.container;
+        EXPECT_NEAR(BitsPerPixel(ic, v), c.expected, 1e-9)
+            << c.video << " " << c.audio << " " << c.container << " at " << c.rate.num;
+        avformat_free_context(ic);
+    }
+}
+
 // Which of `count` frames at `inRate` from `first` (in frames, may be negative: before the cut) the
 // predictor throws away on the way to `outRate`.
 std::string Drops(AVRational inRate, AVRational outRate, int first, int count, bool withDuration = true) {
