@@ -48,8 +48,9 @@ bool SkipsLoopFilterFaithfully(AVCodecID) {
 // at 25 frames/s, to 320x240). The second frame thread adds its own copy of the decoder's state and waits
 // for the first, while the scaler and encoders would have kept the processors busy anyway: one thread took
 // 9 to 14 % less time, 10 % less processor time and 7 MB less memory on light H.264 (a screen recording,
-// grainy footage coded down to 0.05 bits a pixel) and on MPEG-4 part 2 to 0.65. From 0.1 on, H.264 needs the frame threads (at 0.19 one
-// thread took 18 % longer, at 0.7 56 %). Other decoders were not measured and keep their frame threads.
+// grainy footage coded down to 0.05 bits a pixel) and on MPEG-4 part 2 to 0.65. From 0.1 on, H.264 needs the
+// frame threads (at 0.19 one thread took 18 % longer, at 0.7 56 %). Other decoders were not measured and keep
+// their frame threads.
 double MostBitsForOneThread(AVCodecID id) {
     switch (id) {
     case AV_CODEC_ID_H264:

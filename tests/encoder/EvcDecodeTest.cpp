@@ -88,10 +88,10 @@ TEST(EvcDecodePlan, OneDecoderThreadForLightStreamsOnTwoProcessors) {
         par->codec_id = c.codec;
         const DecoderSettings ds =
             PlanVideoDecoding(par, 320, 240, DecodeShortcuts{}, DecodeLoad{c.bitsPerPixel, c.processors});
-        EXPECT_EQ(ds.threads, c.threads) << avcodec_get_name(c.codec) << " " << c.bitsPerPixel << " on "
-                                         << c.processors;
-        EXPECT_EQ(ds.frameThreads, c.frameThreads) << avcodec_get_name(c.codec) << " " << c.bitsPerPixel
-                                                   << " on " << c.processors;
+        EXPECT_EQ(ds.threads, c.threads)
+            << avcodec_get_name(c.codec) << " " << c.bitsPerPixel << " on " << c.processors;
+        EXPECT_EQ(ds.frameThreads, c.frameThreads)
+            << avcodec_get_name(c.codec) << " " << c.bitsPerPixel << " on " << c.processors;
     }
     avcodec_parameters_free(&par);
 }
@@ -104,9 +104,9 @@ TEST(EvcDecodePlan, BitsPerPixelFromTheStreamOrTheContainer) {
         double expected;
     };
     const Case cases[] = {
-        {2304000, 128000, 0, {25, 1}, 0.1},        {0, 128000, 2432000, {25, 1}, 0.1},
-        {0, 0, 2304000, {25, 1}, 0.1},             {0, 0, 0, {25, 1}, -1},
-        {2304000, 0, 0, {0, 1}, -1},               {0, 3000000, 2000000, {25, 1}, -1},
+        {2304000, 128000, 0, {25, 1}, 0.1}, {0, 128000, 2432000, {25, 1}, 0.1},
+        {0, 0, 2304000, {25, 1}, 0.1},      {0, 0, 0, {25, 1}, -1},
+        {2304000, 0, 0, {0, 1}, -1},        {0, 3000000, 2000000, {25, 1}, -1},
     };
     for (const Case& c : cases) {
         AVFormatContext* ic = avformat_alloc_context();

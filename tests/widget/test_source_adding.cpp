@@ -137,9 +137,10 @@ TEST_F(SourceAddingTest, HundredsOfFilesKeepTheWindowAnsweringAndEndInOrder) {
     };
     CommonLib->AddSourceFiles(List, paths);
 
-    // Probed on the window's thread, the first 400 rows would come between two ticks; a loaded machine
-    // slows both threads alike and leaves the gap far below that.
-    EXPECT_LT(ticks.MostRowsBetweenTicks(), 100);
+    // Probed on the window's thread, the first 400 rows would all come between two ticks. Probed on the
+    // adder's thread they come in runs whose length is only what that thread probed while the window's
+    // waited for a processor: 137 on a machine running other tests, so no tighter bound is the code's own.
+    EXPECT_LT(ticks.MostRowsBetweenTicks(), 400);
     EXPECT_EQ(incomplete, 0);
     ExpectRows(clips);
     EXPECT_EQ(boxes.Seen.Texts(), std::vector<std::string>(2, ReadingError));
