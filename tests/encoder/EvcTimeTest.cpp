@@ -94,8 +94,6 @@ TEST_P(EvcKeepsTime, TheOutputLastsAsTheInputPlaysAndStaysInSync) {
     ExpectGStreamerAgrees(out);
 }
 
-// Test pictures move all the time, so a picture that stands still is a fault; stills are made by leaving
-// timestamps out (setpts) with -fps_mode passthrough.
 // The mean loudness in dB of the audio between `from` and `to` seconds.
 double MeanVolume(const std::string& path, double from, double to) {
     const RunResult r = RunProgram(
@@ -128,6 +126,8 @@ TEST(EvcKeepsTimeWithoutVideo, AnMp3IsCutOnTheContainersClockWhenTheAudioStartsL
     EXPECT_GT(MeanVolume(out, 1.2, 1.9), -40.0) << r.output;
 }
 
+// Test pictures move all the time, so a picture that stands still is a fault; stills are made by leaving
+// timestamps out (setpts) with -fps_mode passthrough.
 INSTANTIATE_TEST_SUITE_P(
     Cases, EvcKeepsTime,
     testing::Values(
