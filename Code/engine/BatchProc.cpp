@@ -25,7 +25,7 @@ template <typename Visit> void ForEachMatchingRow(const std::string& file, Visit
 }
 
 std::string CutSecondsOf(const TSourceRows* list, int row) {
-    return std::to_string(RowCutSeconds(*list, row));
+    return std::to_string(RowSecondsToConvert(*list, row));
 }
 
 // Ends the program right after the power-off request, without running anything else of it.

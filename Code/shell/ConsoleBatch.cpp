@@ -13,6 +13,7 @@
 #include "Platform.h"
 #include "ProgramArguments.h"
 #include "ProgressRefresh.h"
+#include "SourceRows.h"
 #include "Unit_AppFunc.h"
 #include "Unit_ConfigInfo.h"
 #include "Unit_Convert.h"
@@ -127,7 +128,7 @@ TConsoleSettings ResolveSettings(const TProgramArguments& arguments, const std::
 }
 
 // The files as rows of the window's list would hold them: the whole file, or the part --from and --to ask
-// for, clamped to its length.
+// for, clamped to its length; an end at the file's end reaches its last frame, as in the window.
 void PrepareFiles(const TProgramArguments& arguments, const std::string& here, std::vector<TBatchRow>& rows,
                   std::vector<TConsoleFileEnd>& refused) {
     TMediaProbe probe;
@@ -142,8 +143,9 @@ void PrepareFiles(const TProgramArguments& arguments, const std::string& here, s
         if (!seen.insert(path).second) continue;
         std::string reason = FileRefusal(path);
         TFileCut cut;
+        int64_t milliseconds = 0;
         if (reason.empty()) {
-            const int64_t milliseconds = probe.DurationMs(path);
+            milliseconds = probe.DurationMs(path);
             if (milliseconds < 1000)
                 reason = "cannot be read as a video, or lasts less than a second";
             else
@@ -154,7 +156,8 @@ void PrepareFiles(const TProgramArguments& arguments, const std::string& here, s
             refused.push_back({path, std::string(), TFileOutcome::Failed, reason, 0});
             continue;
         }
-        rows.push_back({path, SecondsToTimeText(cut.Start), std::to_string(cut.End - cut.Start)});
+        const int64_t length = SecondsToConvert(cut.Start, cut.End, milliseconds / 1000, milliseconds);
+        rows.push_back({path, SecondsToTimeText(cut.Start), std::to_string(length)});
     }
 }
 

@@ -100,7 +100,7 @@ void TSourceAdder::Work() {
         result.Generation = job.Generation;
         result.Path = std::move(job.Path);
         result.Collect = job.Collect;
-        result.Seconds = Lib.ProbeDuration(result.Path, probe);
+        result.Seconds = Lib.ProbeDuration(result.Path, probe, &result.DurationMs);
         // Read before the row exists, so a file that vanished after its probe leaves no half-filled row.
         if (result.Seconds > 0) {
             try {
@@ -164,5 +164,6 @@ void TSourceAdder::Append(const Probed& result, const std::string& duration) {
     row.Cells[TSourceRows::colStartTime] = QStringLiteral("00:00:00");
     row.Cells[TSourceRows::colEndTime] = QString::fromStdString(duration);
     row.Cells[TSourceRows::colCutTime] = QString::fromStdString(duration);
+    row.DurationMs = result.DurationMs;
     List->AppendRowValues(row);
 }

@@ -51,6 +51,7 @@ class TSourceAdder : public QObject {
         uint64_t Generation = 0;
         std::string Path;
         int32_t Seconds = 0;
+        int64_t DurationMs = 0;
         bool SizeRead = false;
         int64_t Size = 0;
         bool Collect = false;

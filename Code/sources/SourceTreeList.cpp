@@ -28,6 +28,8 @@ const int Weights[TSourceTreeList::ColumnCount] = {0, 68, 28, 28, 28, 28, 28};
 
 constexpr int kOutcomeRole = Qt::UserRole + 1;
 constexpr int kOutcomeTextRole = Qt::UserRole + 2;
+// The probed length in milliseconds, on the duration cell.
+constexpr int kDurationMsRole = Qt::UserRole + 3;
 
 // The mark's picture, or a plain coloured dot where the pictures are missing.
 QIcon MarkIcon(TFileOutcome outcome) {
@@ -231,6 +233,7 @@ TSourceRow TSourceTreeList::RowValues(int index) const {
     TSourceRow row;
     for (int column = 0; column < ColumnCount; ++column)
         row.Cells[size_t(column)] = item->text(column);
+    row.DurationMs = item->data(colDuration, kDurationMsRole).toLongLong();
     row.Marked = HasMark(item);
     if (row.Marked) {
         row.Mark = MarkOf(item);
@@ -243,7 +246,12 @@ void TSourceTreeList::AppendRowValues(const TSourceRow& row) {
     QTreeWidgetItem* item = AppendRow();
     for (int column = 0; column < ColumnCount; ++column)
         item->setText(column, row.Cells[size_t(column)]);
+    if (row.DurationMs > 0) item->setData(colDuration, kDurationMsRole, qlonglong(row.DurationMs));
     if (row.Marked) SetMark(item, row.Mark, row.MarkText.toStdString());
+}
+
+int64_t TSourceTreeList::DurationMs(int row) const {
+    return topLevelItem(row)->data(colDuration, kDurationMsRole).toLongLong();
 }
 
 void TSourceTreeList::SetCellText(int row, int column, const QString& text) {

@@ -44,6 +44,7 @@ class TSourceTreeList : public QTreeWidget, public TSourceRows {
 
     // The rows as values, for the parts that need no widget.
     QString CellText(int row, int column) const override;
+    int64_t DurationMs(int row) const override;
     TSourceRow RowValues(int row) const override;
     void AppendRowValues(const TSourceRow& row) override;
     void SetCellText(int row, int column, const QString& text) override;

@@ -87,8 +87,9 @@ bool TCommonLib::WaitForSourceFiles(TSourceRows* list) {
     return !adder || adder->WaitUntilDone();
 }
 
-int32_t TCommonLib::ProbeDuration(const std::string& path, TMediaProbe& probe) {
+int32_t TCommonLib::ProbeDuration(const std::string& path, TMediaProbe& probe, int64_t* exactMs) {
     const int64_t milliseconds = probe.DurationMs(path);
+    if (exactMs) *exactMs = std::max<int64_t>(milliseconds, 0);
     if (milliseconds <= 0) return 0;
     return int32_t(std::min<int64_t>(milliseconds / 1000, INT32_MAX));
 }

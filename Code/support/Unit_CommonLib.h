@@ -119,8 +119,9 @@ class TCommonLib {
     void AddStartupFiles(class TSourceRows* list, const TStringList& paths);
     // Lets the window work until the files being added are in the list; false when the program is ending.
     bool WaitForSourceFiles(class TSourceRows* list);
-    // Whole seconds of the file's duration; 0 when it cannot be read.
-    int32_t ProbeDuration(const std::string& path, class TMediaProbe& probe);
+    // Whole seconds of the file's duration; 0 when it cannot be read. exactMs, when given, receives the
+    // length in milliseconds.
+    int32_t ProbeDuration(const std::string& path, class TMediaProbe& probe, int64_t* exactMs = nullptr);
     // The file's length in bytes; throws std::system_error when it cannot be opened.
     int64_t GetFileSizeBytes(const std::string& path) const;
     // Defined with the list: it works on the selection and the focused row.

@@ -2,8 +2,8 @@
 # `vantorel --convert` as a user runs it from a terminal or a script, with no display at all: one case per
 # run, each in a private copy of the application folder with its own home, clips and output folder.
 # Usage: console_batch.sh <application folder> <case>
-#   cases: options, profile, broken, interrupt, sigterm, stubborn, json, tworuns, killed, streams, nodisplay,
-#          deep, refusals
+#   cases: options, whole, profile, broken, interrupt, sigterm, stubborn, json, tworuns, killed, streams, nodisplay,
+#          deep, refusals, lostprofile
 set -euo pipefail
 appSource=$1
 case=$2
@@ -108,6 +108,33 @@ options)
     near "$(duration "$out")" 2 || fail "$out lasts $(duration "$out") s, not 2"
     grep -q "vantorel: $work/clips/a.mp4 -> $out: converted in " "$work/stderr" || fail "no converted line"
     [ ! -s "$work/stdout" ] || fail "without --json nothing goes to standard output"
+    ;;
+whole)
+    # A file converted whole reaches its last frame, whatever the fraction of a second it ends on; a cut's
+    # end keeps its whole second. MP3s, each within a few of its 26 ms frames of the length asked for.
+    ffmpegClip() { # name seconds
+        ffmpeg -nostdin -v error -f lavfi -i "testsrc=size=160x120:rate=25" -f lavfi -i sine -t "$2" \
+            -c:v mpeg4 -c:a pcm_s16le "$work/clips/$1"
+    }
+    close() { awk -v d="$1" -v w="$2" 'BEGIN { exit !(d > w - 0.12 && d < w + 0.12) }'; }
+    while read -r name seconds options expected; do
+        ffmpegClip "$name" "$seconds"
+        [ "$options" != - ] || options=
+        rm -rf "$work/out"
+        # shellcheck disable=SC2086 # the options are words of their own
+        run 0 "vantorel: 1 converted, 0 failed" --convert --type mp3 $options --output "$work/out" "$name" </dev/null
+        out="$work/out/${name%.*}.mp3"
+        close "$(duration "$out")" "$expected" ||
+            fail "$name ($seconds s, ${options:-untrimmed}) gave $(duration "$out") s, not $expected"
+        echo "$name ($seconds s, ${options:-untrimmed}): $(duration "$out") s"
+    done <<CASES
+fraction.avi 10.92 - 10.92
+short.avi 1.96 - 1.96
+whole.avi 3 - 3
+to.avi 3.48 --to=2 2
+from.avi 3.48 --from=1 2.48
+end.avi 2.52 --to=2 2.52
+CASES
     ;;
 profile)
     # A profile saved in the window: 160x112 at 15 frames, audio at 32000 Hz.
@@ -325,6 +352,21 @@ refusals)
         chmod 000 "$work/clips/b.mp4"
         asNobody 1 "vantorel: $work/clips/b.mp4: failed: permission denied" --convert --output "$work/nobody/out" b.mp4
     fi
+    ;;
+lostprofile)
+    # The profile is gone by the time the second file's turn comes (the stand-in encoder of the first file
+    # takes it away): that file fails with the reason, and the log names it as it names any failed file.
+    clip a.mp4 1
+    clip b.mp4 1
+    printf '\r\n[P]\r\nP=0|1|0|0|0|1\r\n' >"$work/app/Config/UserProfileInfo.ini"
+    printf '#!/bin/sh\nprintf "\\r\\n[Other]\\r\\nOther=0|1|0|0|0|1\\r\\n" >"%s"\n' \
+        "$work/app/Config/UserProfileInfo.ini" >"$work/app/evc"
+    chmod 755 "$work/app/evc"
+    run 1 "vantorel: $work/clips/b.mp4: failed: the profile 'P' is no longer in the settings" \
+        --convert --quality P --output "$work/out" a.mp4 b.mp4
+    grep -q "|parameter: .*a\.mp4" "$log" || fail "the first file was not run: $(cat "$log")"
+    tr -d '\r' <"$log" | grep -qxE "Osmerin Soft [^|]*\|Profile error\. ->$work/clips/b\.mp4: the profile 'P' is no longer in the settings" ||
+        fail "no log line for the file the profile failed: $(cat "$log")"
     ;;
 *) fail "no case $case" ;;
 esac

@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "ConversionBatch.h"
 #include "OutputReservation.h"
+#include "SourceRows.h"
 #include "TempFolder.h"
 #include "Unit_AppFunc.h"
 
@@ -229,4 +230,26 @@ TEST(FileCommand, EachOptionLeftEmptyGivesItsFallbackInTheLine) {
     }
     ReleaseReservedFile(reserved);
     TAppFunc::SetAppDirForTesting("");
+}
+
+TEST(FileCommand, AnEndAtTheFilesEndReachesItsLastFrameAndATrimmedEndKeepsItsWholeSecond) {
+    // The cells hold whole seconds; the probed length knows the rest.
+    const struct {
+        int64_t start, end, durationSeconds, durationMs, expected;
+        const char* what;
+    } cases[] = {
+        {0, 10, 10, 10920, 11, "untrimmed 10.92 s: rounded up to reach the end"},
+        {0, 1, 1, 1960, 2, "untrimmed 1.96 s"},
+        {0, 12, 12, 12000, 12, "untrimmed, a whole number of seconds: as it was"},
+        {3, 10, 10, 10920, 8, "a start, the end at the file's end"},
+        {0, 8, 10, 10920, 8, "a trimmed end keeps its whole-second cut"},
+        {3, 8, 10, 10920, 5, "trimmed at both ends"},
+        {0, 10, 10, 0, 11, "length not known (a restored row): a second more, the encoder stops at the end"},
+        {0, 10, 10, 15000, 11, "a probed length the cells do not match is not trusted"},
+        {10, 10, 10, 10920, 1, "a start at the last whole second still converts the part after it"},
+        {10, 10, 10, 10000, 0, "equal times on a whole-second file carry no length"},
+        {9, 5, 10, 10920, -4, "an end before the start is left as it is"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SecondsToConvert(c.start, c.end, c.durationSeconds, c.durationMs), c.expected) << c.what;
 }

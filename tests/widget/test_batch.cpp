@@ -40,6 +40,24 @@ struct PauseSeen {
     bool MainEnabled;
 };
 
+// What the log held each time a watched window was shown.
+class ShowWatch : public QObject {
+  public:
+    ShowWatch(QWidget* window, std::function<std::vector<std::string>()> read) : Read(std::move(read)) {
+        window->installEventFilter(this);
+    }
+    std::vector<std::vector<std::string>> LogAtShow;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) LogAtShow.push_back(Read());
+        return false;
+    }
+
+  private:
+    std::function<std::vector<std::string>()> Read;
+};
+
 class Batch : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -82,11 +100,13 @@ class Batch : public ::testing::Test {
         const std::string path = App.Path + "clips/" + name;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         WriteFile(path);
-        auto* row = new QTreeWidgetItem;
         const std::string cells[] = {check, path, "1 KB", "00:00:05", start, end, "5"};
+        TSourceRow row;
         for (int i = 0; i < 7; ++i)
-            row->setText(i, QString::fromStdString(cells[i]));
-        Main.dxTreeSourceFileInfo->addTopLevelItem(row);
+            row.Cells[size_t(i)] = QString::fromStdString(cells[i]);
+        // Five whole seconds long, so that an end at the file's end hands the encoder exactly those.
+        row.DurationMs = 5000;
+        Main.dxTreeSourceFileInfo->AppendRowValues(row);
         return path;
     }
 
@@ -142,9 +162,14 @@ TEST_F(Batch, ConvertsEveryRowInOrderWithItsLogLinesWindowsAndPauses) {
     const std::string a = AddRow("a.avi");
     const std::string b = AddRow("b.avi", "00:00:10", "00:01:40");
     const std::string c = AddRow("sub/a.avi");
+    ShowWatch shown(&Progress, [this] { return LogMessages(App.Log()); });
     Convert();
 
     const std::string out = Out + "/";
+    // The file's two lines are in the log before the progress window shows it.
+    ASSERT_FALSE(shown.LogAtShow.empty());
+    EXPECT_EQ(shown.LogAtShow[0],
+              (std::vector<std::string>{"Output directory " + out, "parameter: " + Line(a, out + "a.rm")}));
     EXPECT_EQ(LogMessages(App.Log()),
               (std::vector<std::string>{"Output directory " + out, "parameter: " + Line(a, out + "a.rm"),
                                         "Output directory " + out,

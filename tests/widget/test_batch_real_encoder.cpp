@@ -47,6 +47,23 @@ void MakeClip(const std::string& path, int seconds) {
              "pcm_s16le", QString::fromStdString(path)});
 }
 
+// A clip of a length that need not be whole seconds, at a frame rate that ends it where asked.
+void MakeClipOf(const std::string& path, double seconds) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    RunTool(QStringLiteral("ffmpeg"),
+            {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-f", "lavfi", "-i",
+             "sine=frequency=440:sample_rate=44100", "-t", QString::number(seconds), "-c:v", "mpeg4", "-c:a",
+             "pcm_s16le", QString::fromStdString(path)});
+}
+
+double DurationOf(const std::string& path) {
+    return QString::fromStdString(
+               RunTool(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of",
+                                                   "csv=p=0", QString::fromStdString(path)}))
+        .trimmed()
+        .toDouble();
+}
+
 std::string Probe(const std::string& path) {
     return RunTool(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries",
                                                "stream=codec_type,codec_name,sample_rate:format=format_name",
@@ -150,4 +167,38 @@ TEST_F(RealBatch, StopEndsTheBatchAndLeavesNoPartialFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Out), {}), 0) << App.Log();
     EXPECT_EQ(TSysFunc().IsProcessRunning(CommonLib->EncoderName), 0u);
     EXPECT_EQ(App.Log().find("next.avi"), std::string::npos);
+}
+
+TEST_F(RealBatch, AnUntrimmedRowConvertsWholeAndATrimmedEndKeepsItsSecond) {
+    const struct {
+        const char* name;
+        double seconds;
+        const char* end; // the end cell set by hand; nullptr leaves the row as it was added
+        double expected;
+    } clips[] = {
+        {"fraction.avi", 3.48, nullptr, 3.48},  {"short.avi", 1.96, nullptr, 1.96},
+        {"whole.avi", 3.0, nullptr, 3.0},       {"trimmed.avi", 3.48, "00:00:02", 2.0},
+        {"at-end.avi", 2.52, "00:00:02", 2.52}, // the end handle left at the file's end
+    };
+    TStringList paths;
+    for (const auto& c : clips) {
+        MakeClipOf(App.Path + "clips/" + c.name, c.seconds);
+        paths.push_back(App.Path + "clips/" + c.name);
+    }
+    // Added as the Add Files button adds them, so that each row holds what the probe found.
+    CommonLib->AddSourceFiles(Main.dxTreeSourceFileInfo, paths);
+    ASSERT_TRUE(CommonLib->WaitForSourceFiles(Main.dxTreeSourceFileInfo));
+    ASSERT_EQ(Main.dxTreeSourceFileInfo->topLevelItemCount(), int(std::size(clips)));
+    for (int i = 0; i < int(std::size(clips)); ++i)
+        if (clips[i].end) Main.dxTreeSourceFileInfo->topLevelItem(i)->setText(5, clips[i].end);
+    Main.cbbOutputFiletype->setCurrentIndex(1);
+    CustomProc->ApplyQualityPreset();
+    Main.btnConvertClick();
+    ASSERT_TRUE(WaitForBatchEnd());
+
+    for (const auto& c : clips) {
+        const std::string output = Out + std::filesystem::path(c.name).stem().string() + ".mp3";
+        // An MP3 frame is 26 ms; the encoder's delay and padding stay within a few of them.
+        EXPECT_NEAR(DurationOf(output), c.expected, 0.12) << c.name << "\n" << App.Log();
+    }
 }

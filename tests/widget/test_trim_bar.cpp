@@ -113,11 +113,13 @@ TEST(TrimBar, HandlesShowTheirBackgroundWhereTheirPictureIsBlack) {
 }
 
 TEST(TrimArithmetic, HandlePositionsAndRowTimesMapBothWays) {
-    // Handle edges to seconds: percent steps of (L1 - 2) * 121 / 260 and (L2 - 22) * 121 / 260.
+    // Handle edges to seconds: percent steps of (L1 - 2) * 121 / 260 and (L2 - 22) * 121 / 260, then the
+    // seconds truncated, not rounded: 9 % of 206 s is 18.54 s, 50 % of 3 s is 1.5 s.
     struct Seconds {
         int edge;
         int32_t duration, seconds;
-    } starts[] = {{2, 200, 0}, {23, 200, 18}, {110, 200, 100}, {217, 200, 200}, {110, 0, 0}, {217, 3, 3}},
+    } starts[] = {{2, 200, 0}, {23, 200, 18}, {110, 200, 100}, {217, 200, 200}, {110, 0, 0},
+                  {217, 3, 3}, {23, 201, 18}, {23, 206, 18},   {110, 3, 1}},
       ends[] = {{23, 200, 0}, {110, 200, 80}, {130, 200, 100}, {238, 200, 200}, {217, 3, 2}, {130, 0, 0}};
     for (const Seconds& s : starts)
         EXPECT_EQ(TrimStartSeconds(s.edge, s.duration), s.seconds) << s.edge;
