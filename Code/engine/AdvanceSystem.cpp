@@ -19,11 +19,7 @@ constexpr int kPauseAfterChunkMs = 500;
 constexpr int kIdleWaitMs = 100;
 
 void NoteLowerPriorityRefused() {
-    try {
-        TAppFunc().WriteLog("Encoder priority not lowered: " + std::string(std::strerror(errno)));
-    } catch (const std::exception&) {
-        // An unwritable log must not leave a started encoder unread.
-    }
+    TAppFunc().WriteLog("Encoder priority not lowered: " + std::string(std::strerror(errno)));
 }
 
 } // namespace

@@ -40,7 +40,7 @@ struct TBatchNotice {
 struct TBatchReport {
     std::vector<TFileResult> Files; // every file handed in, in order; those never taken are NotReached
     bool StopRequested = false;     // a stop was asked for
-    bool EndedByError = false;      // an error (an unwritable log) broke the batch off
+    bool EndedByError = false;      // an error (a spoilt profile) broke the batch off
 };
 // After a stop the notice says so and counts the files that were not converted.
 TBatchNotice BatchNotice(const TBatchReport& report);

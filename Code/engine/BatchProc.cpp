@@ -111,7 +111,7 @@ void TBatchProc::ConvertAll(TSourceRows* list) {
     ConnectBatch(windows, list);
     BatchRunning = true;
     windows->SetConvertAvailable(false);
-    // An error (an unwritable log) ends the batch at once and goes on to the error report.
+    // An error (a profile field that is no number) ends the batch at once and goes on to the error report.
     Batch->Start(std::move(rows));
 }
 

@@ -412,7 +412,7 @@ int RunCommand(int argc, char* argv[]) {
     try {
         return Convert(arguments);
     } catch (const std::exception& error) {
-        // An unreadable profile file, a log that cannot be written.
+        // An unreadable profile file.
         PrintLine(stderr, std::string("vantorel: ") + error.what());
         return kFailed;
     }

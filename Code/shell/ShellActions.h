@@ -11,3 +11,7 @@ using TOpenDocumentFunc = std::function<bool(const QUrl&)>;
 // The function in use; by default the desktop's opener (xdg-open), without any shell.
 TOpenDocumentFunc& OpenDocumentFunc();
 bool OpenDocument(const QUrl& target);
+
+// A log that cannot be written stops nothing; from now on it is said once, on the terminal and in a desktop
+// notification.
+void SayLogTroubleOnTheDesktop();

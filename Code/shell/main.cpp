@@ -9,6 +9,7 @@
 #include "ConsoleBatch.h"
 #include "Platform.h"
 #include "ProgramArguments.h"
+#include "ShellActions.h"
 
 #include <QDir>
 #include <QIcon>
@@ -89,6 +90,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     ApplyVantorelLook(app);
+    SayLogTroubleOnTheDesktop();
     QApplication::setWindowIcon(QIcon(SkinPicturePath(QStringLiteral("vantorel"))));
 
     const std::string here = CurrentFolder();

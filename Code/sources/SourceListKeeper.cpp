@@ -18,11 +18,7 @@ constexpr int kNamedMissing = 20;
 TSourceListKeeper* g_current = nullptr;
 
 void LogLine(const std::string& line) {
-    // The list is a safety net: a log that cannot be written must not take the program down with it.
-    try {
-        TAppFunc().WriteLog(line);
-    } catch (const std::exception&) {
-    }
+    TAppFunc().WriteLog(line);
 }
 
 QString MarkName(TFileOutcome outcome) {

@@ -8,9 +8,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,12 +73,87 @@ std::string LogTimestamp() {
         .toStdString();
 }
 
+namespace {
+
+std::mutex g_logTroubleGuard;
+std::function<void(const std::string&)> g_logTroubleHandler;
+// The log whose trouble has been said; empty once a log has been written.
+std::string g_logTroubleSaidFor;
+
+void SayLogTrouble(const std::string& path, const std::string& why) {
+    std::function<void(const std::string&)> handler;
+    {
+        const std::lock_guard<std::mutex> lock(g_logTroubleGuard);
+        if (g_logTroubleSaidFor == path) return;
+        g_logTroubleSaidFor = path;
+        handler = g_logTroubleHandler;
+    }
+    const std::string trouble = "the log cannot be written: " + path + ": " + why;
+    if (handler)
+        handler(trouble);
+    else
+        std::fprintf(stderr, "vantorel: warning: %s; files are converted without it\n", trouble.c_str());
+}
+
+void LogWritten() {
+    const std::lock_guard<std::mutex> lock(g_logTroubleGuard);
+    g_logTroubleSaidFor.clear();
+}
+
+// mkdir -p, private; 0 or the error of the step that failed.
+int MakeLogFolder(const std::string& folder) {
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
+        if (::mkdir(folder.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    return 0;
+}
+
+// The log opened for appending: a regular file only, not through a link, never waiting for a reader of a
+// pipe put in its place. -1 with `why` said in words otherwise.
+int OpenLog(const std::string& path, std::string& why) {
+    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0 && errno == ENOENT) {
+        // Its folder is missing (the state folder of a new user, or one removed since): made now, or the
+        // reason it cannot be is the one to tell.
+        const std::string folder = path.substr(0, path.rfind('/') + 1);
+        if (const int error = MakeLogFolder(folder)) {
+            why = "its folder cannot be made: " + std::string(std::strerror(error));
+            return -1;
+        }
+        fd = ::open(path.c_str(), flags, 0666);
+    }
+    if (fd < 0) {
+        why = errno == ELOOP   ? std::string("it is a symbolic link, which the log is never written through")
+              : errno == ENXIO ? std::string("it is not a regular file")
+                               : std::string(std::strerror(errno));
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        why = "it is not a regular file";
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+void SetLogTroubleHandler(std::function<void(const std::string& trouble)> handler) {
+    const std::lock_guard<std::mutex> lock(g_logTroubleGuard);
+    g_logTroubleHandler = std::move(handler);
+}
+
 void TAppFunc::WriteLog(const std::string& message) const {
     const std::string path = DataFoldersFor(GetAppDir()).Log + "log.txt";
     // One entry is one line, whatever the message holds (a file name may carry a line break).
     const std::string line = "Osmerin Soft " + LogTimestamp() + "|" + EscapeLineBreaks(message) + "\r\n";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) ThrowFileError("Cannot open file", path, errno);
+    std::string why;
+    const int fd = OpenLog(path, why);
+    if (fd < 0) {
+        SayLogTrouble(path, why);
+        return;
+    }
     struct stat before {};
     const bool sized = ::fstat(fd, &before) == 0;
     if (const int error = Platform::WriteAll(fd, line.data(), line.size())) {
@@ -86,9 +163,14 @@ void TAppFunc::WriteLog(const std::string& message) const {
         if (sized && ::fstat(fd, &after) == 0 && after.st_size > before.st_size) [[maybe_unused]]
             const int ignored = ::ftruncate(fd, before.st_size);
         ::close(fd);
-        ThrowFileError("Cannot write file", path, error);
+        SayLogTrouble(path, std::string(std::strerror(error)));
+        return;
     }
-    if (::close(fd) != 0) ThrowFileError("Cannot write file", path, errno);
+    if (::close(fd) != 0) {
+        SayLogTrouble(path, std::string(std::strerror(errno)));
+        return;
+    }
+    LogWritten();
 }
 
 std::string TStrFunc::GetLastPart(const std::string& text, const std::string& delimiter) const {

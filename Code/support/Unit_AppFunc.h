@@ -10,8 +10,9 @@
 class TAppFunc {
   public:
     // Appends "Osmerin Soft <short date> <long time>|<message>" and CR LF to log.txt in the application
-    // folder (in ~/.local/state/vantorel/ when that folder is not writable). A log that cannot be written
-    // throws EFileError, whose message names the file.
+    // folder (in ~/.local/state/vantorel/ when that folder is not writable). Only a regular file is
+    // written, never through a link and never waiting on a pipe. A log that cannot be written stops
+    // nothing: the trouble is said once (see SetLogTroubleHandler) and the entry is lost.
     void WriteLog(const std::string& message) const;
     // The folder of the running executable, ending in "/".
     std::string GetAppDir() const;
@@ -43,6 +44,11 @@ class TFileFunc {
 
     std::string FirstBaseName;
 };
+
+// Says that the log cannot be written, with the true reason ("the log cannot be written: <path>: <why>").
+// Called once for a log, and again only after a log has been written in between. By default a warning line on
+// standard error; an empty handler puts that back.
+void SetLogTroubleHandler(std::function<void(const std::string& trouble)> handler);
 
 // The log line's date and time texts, in the user's locale.
 std::string LogTimestamp();

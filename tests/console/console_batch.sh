@@ -2,7 +2,7 @@
 # `vantorel --convert` as a user runs it from a terminal or a script, with no display at all: one case per
 # run, each in a private copy of the application folder with its own home, clips and output folder.
 # Usage: console_batch.sh <application folder> <case>
-#   cases: options, whole, profile, broken, interrupt, sigterm, stubborn, json, tworuns, killed, streams, nodisplay,
+#   cases: options, whole, log, profile, broken, interrupt, sigterm, stubborn, json, tworuns, killed, streams, nodisplay,
 #          deep, refusals, lostprofile
 set -euo pipefail
 appSource=$1
@@ -135,6 +135,45 @@ to.avi 3.48 --to=2 2
 from.avi 3.48 --from=1 2.48
 end.avi 2.52 --to=2 2.52
 CASES
+    ;;
+log)
+    # A log that cannot be written stops nothing: its true reason comes first, once, and the file converts.
+    clip a.mp4 2
+    said() { # the warning for the log at $1, with its reason $2, once and before the summary
+        local line="vantorel: warning: the log cannot be written: $1: $2; files are converted without it"
+        [ "$(grep -cxF -- "$line" "$work/stderr")" -eq 1 ] || fail "not said once: '$line' but: $(cat "$work/stderr")"
+        [ "$(grep -nxF -- "$line" "$work/stderr" | cut -d: -f1)" -lt \
+            "$(grep -nx 'vantorel: 1 converted, 0 failed' "$work/stderr" | cut -d: -f1)" ] ||
+            fail "the warning came after the summary"
+    }
+    # A pipe in its place, with nobody reading it: no wait, and nothing written into it.
+    mkfifo "$log"
+    (cd "$work/clips" && timeout 60 "$vantorel" --convert --output "$work/out" a.mp4) 2>"$work/stderr" ||
+        fail "with a pipe for its log, vantorel exited $? (124: it hung): $(cat "$work/stderr")"
+    said "$log" "it is not a regular file"
+    [ -p "$log" ] || fail "the pipe was replaced"
+    [ -f "$work/out/a.rm" ] || fail "nothing was converted"
+    # A link in its place: its target is left alone.
+    rm "$log"
+    echo "someone else's file" >"$work/target"
+    ln -s "$work/target" "$log"
+    run 0 "vantorel: 1 converted, 0 failed" --convert --output "$work/out" a.mp4
+    said "$log" "it is a symbolic link, which the log is never written through"
+    [ "$(cat "$work/target")" = "someone else's file" ] || fail "the log was written through the link"
+    rm "$log"
+    # An installed copy run by a user whose home cannot take the state folder: the log's folder cannot be
+    # made (root may write anywhere: the case runs as nobody).
+    if [ "$(id -u)" -eq 0 ]; then
+        mkdir -m 555 "$work/readonly-home"
+        chmod 755 "$work" "$work/clips"
+        mkdir -m 777 "$work/out-nobody"
+        got=0
+        (cd "$work/clips" && setpriv --reuid=65534 --regid=65534 --clear-groups env -i HOME="$work/readonly-home" \
+            PATH=/usr/bin:/bin "$vantorel" --convert --type mp3 --output "$work/out-nobody" a.mp4) 2>"$work/stderr" || got=$?
+        [ "$got" -eq 0 ] || fail "as nobody with a read-only home, vantorel exited $got: $(cat "$work/stderr")"
+        said "$work/readonly-home/.local/state/vantorel/log.txt" "its folder cannot be made: Permission denied"
+        [ -f "$work/out-nobody/a.mp3" ] || fail "as nobody with a read-only home, nothing was converted: $(cat "$work/stderr")"
+    fi
     ;;
 profile)
     # A profile saved in the window: 160x112 at 15 frames, audio at 32000 Hz.

@@ -12,9 +12,13 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -108,18 +112,68 @@ TEST_F(LogTest, TimestampIsTheShortDateABlankAndTheLongTimeWithoutAZone) {
     SetLogClockForTesting(std::nullopt);
 }
 
-TEST_F(LogTest, ALogThatCannotBeWrittenThrowsAFileErrorNamingIt) {
-    for (const std::string& appDir : {folder.File("missing/"), folder.File("blocked/")}) {
-        SCOPED_TRACE(appDir);
-        if (appDir.find("blocked") != std::string::npos) fs::create_directories(appDir + "log.txt");
-        TAppFunc::SetAppDirForTesting(appDir);
-        try {
-            app.WriteLog("x");
-            ADD_FAILURE() << "no file error";
-        } catch (const EFileError& e) {
-            EXPECT_NE(std::string(e.what()).find(appDir + "log.txt"), std::string::npos) << e.what();
-        }
+// What each trouble said, in order.
+class TroubleRecorder {
+  public:
+    TroubleRecorder() {
+        SetLogTroubleHandler([this](const std::string& trouble) { Said.push_back(trouble); });
     }
+    ~TroubleRecorder() { SetLogTroubleHandler(nullptr); }
+    Strings Said;
+};
+
+TEST_F(LogTest, ALogThatCannotBeWrittenIsSaidOnceWithItsTrueReasonAndStopsNothing) {
+    std::ofstream(folder.File("target")) << "someone's file";
+    const struct {
+        const char* appDir;
+        std::function<void(const std::string& log)> plant;
+        const char* why;
+    } cases[] = {
+        {"folder/", [](const std::string& log) { fs::create_directories(log); }, "Is a directory"},
+        {"fifo/", [](const std::string& log) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); },
+         "it is not a regular file"},
+        {"link/", [&](const std::string& log) { fs::create_symlink(folder.File("target"), log); },
+         "it is a symbolic link, which the log is never written through"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.appDir);
+        const std::string appDir = folder.File(c.appDir);
+        fs::create_directories(appDir);
+        c.plant(appDir + "log.txt");
+        TAppFunc::SetAppDirForTesting(appDir);
+        TroubleRecorder trouble;
+        app.WriteLog("one");
+        app.WriteLog("two");
+        EXPECT_EQ(trouble.Said, Strings{"the log cannot be written: " + appDir + "log.txt: " + c.why});
+    }
+    EXPECT_EQ(ReadBytes(folder.File("target")), "someone's file");
+
+    // A pipe that somebody reads gets nothing either.
+    const std::string fifo = folder.File("fifo/log.txt");
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    TAppFunc::SetAppDirForTesting(folder.File("fifo/"));
+    TroubleRecorder trouble;
+    app.WriteLog("three");
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0);
+    ::close(reader);
+    EXPECT_EQ(trouble.Said.size(), 1u);
+
+    // Once the log works again, a new trouble is said again.
+    fs::remove(fifo);
+    app.WriteLog("written");
+    EXPECT_EQ(trouble.Said.size(), 1u);
+    fs::remove(fifo);
+    ::mkfifo(fifo.c_str(), 0600);
+    app.WriteLog("lost");
+    EXPECT_EQ(trouble.Said.size(), 2u);
+
+    // A folder that is missing but can be made is made.
+    TAppFunc::SetAppDirForTesting(folder.File("new/state/"));
+    app.WriteLog("made");
+    EXPECT_TRUE(EndsWith(ReadBytes(folder.File("new/state/log.txt")), "|made\r\n"));
+    EXPECT_EQ(trouble.Said.size(), 2u);
 }
 
 // A disk that fills up in the middle of an entry: the entry fails whole, and the next one starts a line of
@@ -132,11 +186,8 @@ TEST_F(LogTest, AnEntryThatDoesNotFitLeavesNoHalfLine) {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{rlim_t(before.size() + 20), rlim_t(before.size() + 20)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            app.WriteLog(std::string(200, 'x'));
-        } catch (const EFileError&) {
-            ::_exit(0);
-        }
+        SetLogTroubleHandler([](const std::string&) { ::_exit(0); });
+        app.WriteLog(std::string(200, 'x'));
         ::_exit(1);
     }
     int status = -1;

@@ -4,6 +4,7 @@
 #include "AppObjects.h"
 #include "Platform.h"
 #include "RzBmpButton.h"
+#include "ShellActions.h"
 #include "SourceTreeList.h"
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
@@ -760,4 +761,22 @@ TEST_F(Batch, OurEncoderRunsWhenTheApplicationFolderHoldsABlank) {
     EXPECT_EQ(RunArguments()[0].front(), "-y");
     EXPECT_TRUE(std::filesystem::exists(Out + "/a.rm"));
     EXPECT_EQ(LogMessages(App.Log())[1], "parameter: " + Line(a, Out + "/a.rm"));
+}
+
+// A log that cannot be written does not keep the window from converting: the files convert, and the reason
+// is said once, in a desktop notification.
+TEST_F(Batch, ALogThatCannotBeWrittenIsSaidOnceAndEveryFileStillConverts) {
+    AddRow("a.avi");
+    AddRow("b.avi");
+    std::filesystem::create_directory(App.Path + "log.txt");
+    SayLogTroubleOnTheDesktop();
+    Convert();
+    SetLogTroubleHandler(nullptr);
+    EXPECT_EQ(RunArguments().size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(Out + "/a.rm"));
+    EXPECT_TRUE(std::filesystem::exists(Out + "/b.rm"));
+    const std::pair<std::string, std::string> said{
+        "Vantorel cannot write its log", "The log cannot be written: " + App.Path +
+                                             "log.txt: Is a directory. Files are converted all the same."};
+    EXPECT_EQ(std::count(Desktop().Notifications.begin(), Desktop().Notifications.end(), said), 1);
 }
