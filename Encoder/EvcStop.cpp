@@ -13,7 +13,7 @@ namespace evc {
 namespace {
 
 // Written before the handler may need it and read only by the handler, which may only make
-// async-signal-safe calls: unlink, write, signal, the signal mask, raise, _exit.
+// async-signal-safe calls: unlink, strlen, write, signal, the signal mask, raise, _exit.
 char g_tempName[256];
 std::atomic<int> g_tempFolder{-1}; // the folder's descriptor while a hidden name exists
 std::atomic<bool> g_named{false};
@@ -23,17 +23,45 @@ bool IsCrash(int sig) {
            sig == SIGSYS || sig == SIGTRAP;
 }
 
+// What a fault is called, for the line that says the run crashed.
+const char* CrashName(int sig) {
+    switch (sig) {
+    case SIGSEGV:
+        return "a segmentation fault";
+    case SIGBUS:
+        return "a bus error";
+    case SIGILL:
+        return "an illegal instruction";
+    case SIGFPE:
+        return "an arithmetic fault";
+    case SIGABRT:
+        return "an abort";
+    case SIGSYS:
+        return "a bad system call";
+    default:
+        return "a trap";
+    }
+}
+
+void Say(const char* text) {
+    ssize_t ignored = write(STDERR_FILENO, text, strlen(text));
+    (void)ignored;
+}
+
 extern "C" void OnStopSignal(int sig) {
     const int folder = g_tempFolder.load();
     if (folder >= 0) unlinkat(folder, g_tempName, 0);
     // Once the file has its name it is complete, and it stays.
-    static const char unwritten[] = "\nevc: error: stopped by a signal; no output was written\n";
-    static const char kept[] =
-        "\nevc: error: stopped by a signal after the output was complete; it was kept\n";
     const bool named = g_named.load();
-    ssize_t ignored = named ? write(STDERR_FILENO, kept, sizeof kept - 1)
-                            : write(STDERR_FILENO, unwritten, sizeof unwritten - 1);
-    (void)ignored;
+    if (IsCrash(sig)) {
+        // A fault is a crash, whoever raised it: not a stop that someone asked for.
+        Say("\nevc: error: crashed (");
+        Say(CrashName(sig));
+        Say(named ? ") after the output was complete; it was kept\n" : "); no output was written\n");
+    } else {
+        Say(named ? "\nevc: error: stopped by a signal after the output was complete; it was kept\n"
+                  : "\nevc: error: stopped by a signal; no output was written\n");
+    }
     if (IsCrash(sig)) {
         // A fault stays a fault for whoever looks at how evc ended.
         signal(sig, SIG_DFL);

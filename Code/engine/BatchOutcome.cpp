@@ -20,6 +20,12 @@ bool EndedFromOutside(const std::string& endText) {
     return false;
 }
 
+bool Crashed(const std::string& endText) {
+    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP})
+        if (endText == "signal " + std::to_string(signal)) return true;
+    return false;
+}
+
 } // namespace
 
 TFileResult ResultOfRun(const std::string& path, const TEncoderRun& run) {
@@ -38,8 +44,9 @@ TFileResult ResultOfRun(const std::string& path, const TEncoderRun& run) {
         // What the encoder said last was no reason: it was cut short by someone else.
         result.Reason = "the encoder was ended by a signal from outside (" + run.EndText + ")";
     } else {
-        result.Reason = run.Message.empty() ? "the encoder ended with " + run.EndText
-                                            : run.Message + " (" + run.EndText + ")";
+        const std::string how = Crashed(run.EndText) ? "the encoder crashed (" + run.EndText + ")"
+                                                     : "the encoder ended with " + run.EndText;
+        result.Reason = run.Message.empty() ? how : run.Message + " (" + run.EndText + ")";
     }
     return result;
 }

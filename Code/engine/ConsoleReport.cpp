@@ -62,7 +62,8 @@ std::string FirstColumns(const std::string& text, size_t columns) {
 } // namespace
 
 std::string FileEndLine(const TConsoleFileEnd& end) {
-    std::string line = "vantorel: " + Printable(end.Source);
+    // An empty name is shown as the two quotes that gave it, not as nothing.
+    std::string line = "vantorel: " + (end.Source.empty() ? std::string("\"\"") : Printable(end.Source));
     switch (end.Outcome) {
     case TFileOutcome::Done:
         return line + " -> " + Printable(end.Output) + ": converted in " + SecondsText(end.Seconds);

@@ -41,6 +41,7 @@ constexpr int kFailed = 1;
 constexpr int kForceEndMs = 10000;
 const std::string RelativeToUnknownFolder = "is a relative name, and the current folder cannot be named (too "
                                             "long a path, or removed); give a full path";
+const std::string EmptyName = "is an empty name, which names no file";
 
 void PrintLine(std::FILE* stream, const std::string& line) {
     std::fputs((line + "\n").c_str(), stream);
@@ -118,9 +119,12 @@ TConsoleSettings ResolveSettings(const TProgramArguments& arguments, const std::
         return settings;
     }
     // Made now, as the window's batch makes it, so that a folder that cannot be made fails no file at all.
-    std::error_code error;
+    std::error_code error, looked;
     std::filesystem::create_directories(settings.OutputFolder, error);
-    if (!std::filesystem::is_directory(settings.OutputFolder))
+    if (error == std::errc::filename_too_long)
+        settings.Error =
+            "vantorel: --output is a path longer than the system's limit: " + settings.OutputFolder;
+    else if (!std::filesystem::is_directory(settings.OutputFolder, looked))
         settings.Error = "vantorel: --output cannot be made a folder: " + settings.OutputFolder;
     else if (!FolderIsWritable(settings.OutputFolder))
         settings.Error = "vantorel: --output is a folder you may not write to: " + settings.OutputFolder;
@@ -136,7 +140,8 @@ void PrepareFiles(const TProgramArguments& arguments, const std::string& here, s
     for (const std::string& given : arguments.Files) {
         const std::string path = FullPathFromHere(given, here);
         if (path.empty()) {
-            refused.push_back({given, std::string(), TFileOutcome::Failed, RelativeToUnknownFolder, 0});
+            refused.push_back({given, std::string(), TFileOutcome::Failed,
+                               given.empty() ? EmptyName : RelativeToUnknownFolder, 0});
             continue;
         }
         // Named twice, converted once, as the list takes a file once.

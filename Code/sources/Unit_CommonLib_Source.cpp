@@ -63,13 +63,14 @@ void TCommonLib::AddStartupFiles(TSourceRows* list, const TStringList& paths) {
     TStringList accepted, left;
     for (const std::string& path : paths) {
         // A relative name is left when the current folder could not be named: it would name another file.
-        const std::string reason = path.empty() || path.front() != '/'
+        const std::string reason = path.empty() ? "an empty name, which names no file"
+                                   : path.front() != '/'
                                        ? "a relative name, and the current folder cannot be named"
                                        : FileRefusal(path);
         if (reason.empty())
             accepted.push_back(path);
         else
-            left.push_back(path + " (" + reason + ")");
+            left.push_back((path.empty() ? std::string("\"\"") : path) + " (" + reason + ")");
     }
     TSourceAdder* adder = TSourceAdder::Of(list, *this);
     adder->Add(accepted, true);

@@ -711,12 +711,26 @@ TEST(EvcRun, AnUnfinishedLocalPlaylistConvertsWhole) {
 TEST(EvcRun, NoSignalLeavesAnythingBehind) {
     struct Case {
         int signal;
-        int exitCode; // 6 for a stop; a fault or SIGKILL ends it as that signal does
+        int exitCode;     // 6 for a stop; a fault or SIGKILL ends it as that signal does
+        const char* said; // its last line
     };
+    const char* const stopped = "evc: error: stopped by a signal; no output was written";
     const std::vector<Case> cases = {
-        {SIGTERM, 6}, {SIGINT, 6},   {SIGHUP, 6},        {SIGQUIT, 6},        {SIGUSR1, 6},
-        {SIGUSR2, 6}, {SIGALRM, 6},  {SIGXCPU, 6},       {SIGVTALRM, 6},      {SIGPROF, 6},
-        {SIGPWR, 6},  {SIGRTMIN, 6}, {SIGABRT, 128 + 6}, {SIGSEGV, 128 + 11}, {SIGKILL, 128 + 9},
+        {SIGTERM, 6, stopped},
+        {SIGINT, 6, stopped},
+        {SIGHUP, 6, stopped},
+        {SIGQUIT, 6, stopped},
+        {SIGUSR1, 6, stopped},
+        {SIGUSR2, 6, stopped},
+        {SIGALRM, 6, stopped},
+        {SIGXCPU, 6, stopped},
+        {SIGVTALRM, 6, stopped},
+        {SIGPROF, 6, stopped},
+        {SIGPWR, 6, stopped},
+        {SIGRTMIN, 6, stopped},
+        {SIGABRT, 128 + 6, "evc: error: crashed (an abort); no output was written"},
+        {SIGSEGV, 128 + 11, "evc: error: crashed (a segmentation fault); no output was written"},
+        {SIGKILL, 128 + 9, nullptr},
     };
     for (const Case& c : cases) {
         const std::string folder = FreshFolder("signal");
@@ -729,8 +743,8 @@ TEST(EvcRun, NoSignalLeavesAnythingBehind) {
         kill(child.Pid(), c.signal);
         const RunResult r = child.Finish();
         EXPECT_EQ(r.exitCode, c.exitCode) << strsignal(c.signal) << "\n" << r.output;
-        if (c.signal != SIGKILL) {
-            EXPECT_NE(r.output.find("evc: error: stopped"), std::string::npos) << r.output;
+        if (c.said) {
+            EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
         }
         EXPECT_TRUE(FilesIn(folder).empty()) << strsignal(c.signal);
     }

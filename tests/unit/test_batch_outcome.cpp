@@ -25,10 +25,16 @@ TEST(BatchOutcome, EachWayARunEndsGivesItsMarkAndReason) {
         {{false, true, false, "signal 15", "", ""},
          TFileOutcome::Failed,
          "Failed: the encoder was ended by a signal from outside (signal 15)"},
-        // A crash is the encoder's own.
+        // A crash is the encoder's own, and is called one.
         {{false, true, false, "signal 11", "", ""},
          TFileOutcome::Failed,
-         "Failed: the encoder ended with signal 11"},
+         "Failed: the encoder crashed (signal 11)"},
+        {{false, true, false, "signal 11", "crashed (a segmentation fault); no output was written", ""},
+         TFileOutcome::Failed,
+         "Failed: crashed (a segmentation fault); no output was written (signal 11)"},
+        {{false, true, false, "exit status 5", "", ""},
+         TFileOutcome::Failed,
+         "Failed: the encoder ended with exit status 5"},
         {{false, false, false, "", "", ""}, TFileOutcome::Failed, "Failed: the encoder could not be started"},
         {{false, false, false, "", "", "the profile 'Tiny' is no longer in the settings"},
          TFileOutcome::Failed,

@@ -226,6 +226,8 @@ TEST_F(SourceAddingTest, FilesGivenOnTheCommandLineThatCannotBeAddedAreNamedInOn
     paths.push_back(notes);
     paths.push_back(clips[0].Path);
     paths.push_back(broken);
+    paths.push_back("");
+    paths.push_back("relative.mp4");
     Form->show();
     ModalAnswerer<QMessageBox> boxes(std::vector<QMessageBox::StandardButton>{QMessageBox::Ok});
     CommonLib->AddStartupFiles(List, paths);
@@ -234,6 +236,8 @@ TEST_F(SourceAddingTest, FilesGivenOnTheCommandLineThatCannotBeAddedAreNamedInOn
     for (int i = 0; i < 5; ++i)
         expected += "\n" + missing + std::to_string(i) + ".mp4 (no such file)";
     expected += "\n" + notes + " (not a kind of file Vantorel converts (.txt))";
+    expected += "\n\"\" (an empty name, which names no file)";
+    expected += "\nrelative.mp4 (a relative name, and the current folder cannot be named)";
     expected += "\n" + broken + " (cannot be read as a video, or lasts less than a second)";
     EXPECT_EQ(boxes.Seen.Texts(), std::vector<std::string>{expected});
 }

@@ -144,10 +144,12 @@ bool SetStandardStream(int fd, int target) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    // The program ends with this one, however this one ends (killed, crashed): it is asked to end, so that
-    // the encoder still removes its unfinished output. Had this one ended already, the request came late.
+    // The program ends with this one, however this one ends (killed, crashed) and whatever state it is in:
+    // a stopped program would keep a request to end pending for ever, so it is killed. This one only ends
+    // without stopping it first when it had no chance to (a clean end stops the encoder as Stop does), and
+    // the encoder's output has no name until it is complete. Had this one ended already, it came late.
     int error = 0;
-    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0)
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
         error = errno;
     else if (::getppid() != parent)
         error = ESRCH;
