@@ -135,17 +135,26 @@ void TConversionBatch::NextFile() {
     const TConversionSettings settings = ReadSettings ? ReadSettings(row) : TConversionSettings();
     if (!settings.Unusable.empty()) {
         // The file fails with its reason, and the batch goes on with the next one.
-        Command = TFileCommand();
-        emit FileStarted(Index);
-        TEncoderRun run;
-        run.Refusal = settings.Unusable;
-        EndFile(run);
-        return;
+        TAppFunc().WriteLog("Profile error. ->" + row.Path + ": " + settings.Unusable);
+        return RefuseFile(settings.Unusable);
     }
     Command = BuildFileCommand(row, settings, ExeFolder + EncoderName, Reserved);
+    if (!Reserved.Refusal.empty()) {
+        // Written unheld, the output could be replaced by another run's of the same name: it is not made.
+        TAppFunc().WriteLog("Output name error. ->" + row.Path + ": " + Reserved.Refusal);
+        return RefuseFile(Reserved.Refusal);
+    }
     TAppFunc().WriteLog("parameter: " + Command.Line);
     emit FileStarted(Index);
     After(BeforeStartMs, &TConversionBatch::StartEncoder);
+}
+
+void TConversionBatch::RefuseFile(const std::string& reason) {
+    Command = TFileCommand();
+    emit FileStarted(Index);
+    TEncoderRun run;
+    run.Refusal = reason;
+    EndFile(run);
 }
 
 void TConversionBatch::StartEncoder() {

@@ -101,6 +101,8 @@ class TConversionBatch : public QObject {
   private:
     void NextFile();
     void StartEncoder();
+    // The current file fails with `reason` before any encoder starts, and the batch goes on.
+    void RefuseFile(const std::string& reason);
     void RunEnded(const std::string& endText, const std::string& message);
     void EndFile(const TEncoderRun& run);
     void WaitForEncoders();

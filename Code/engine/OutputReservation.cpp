@@ -1,6 +1,10 @@
 #include "OutputReservation.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,6 +14,31 @@
 namespace {
 
 const char* const HoldSuffix = ".vantorel-hold";
+
+// The folder part of a path, with its final "/" (empty for a bare name).
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return path.substr(0, slash == std::string::npos ? 0 : slash + 1);
+}
+
+// The hold of an output whose own name leaves no room for the hold's: named after a hash of the base name,
+// so that every extension of that base shares it, as names go by their base.
+std::string BoundedHoldName(const std::string& baseName) {
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (const char c : baseName) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(".") + hex + HoldSuffix;
+}
+
+// Failures after which the encoder cannot write the output either, and says why: the folder is missing,
+// is no folder, or takes no files from us. Any other is a name that might be written without being held.
+bool FolderTakesNoFiles(int error) {
+    return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == EROFS;
+}
 
 // True when the hold at `holdPath` belongs to a live run (or to someone else, whose files we leave alone).
 bool HoldIsLive(const std::string& holdPath) {
@@ -34,9 +63,11 @@ bool HoldIsLive(const std::string& holdPath) {
 } // namespace
 
 std::string HoldPathFor(const std::string& outputPath) {
-    const size_t slash = outputPath.rfind('/');
-    const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-    return outputPath.substr(0, nameAt) + "." + outputPath.substr(nameAt) + HoldSuffix;
+    const std::string folder = FolderOf(outputPath);
+    const std::string name = outputPath.substr(folder.size());
+    if (1 + name.size() + std::strlen(HoldSuffix) > NAME_MAX)
+        return folder + BoundedHoldName(TFileFunc().GetFileBaseName(outputPath));
+    return folder + "." + name + HoldSuffix;
 }
 
 bool OutputNameTaken(const std::string& outputPath) {
@@ -45,10 +76,11 @@ bool OutputNameTaken(const std::string& outputPath) {
     // A folder that is missing or cannot be read holds nothing: the encoder will say why it cannot write.
     if (errno != ENOENT) return false;
     // A name is taken by its base name, whatever the extension (a.rm takes a.mp3 too): so is a hold.
-    const size_t slash = outputPath.rfind('/');
-    const std::string folder = outputPath.substr(0, slash == std::string::npos ? 0 : slash + 1);
+    const std::string folder = FolderOf(outputPath);
     const TFileFunc files;
     const std::string base = files.GetFileBaseName(outputPath);
+    // A long name's hold goes by a hash of the base.
+    if (HoldIsLive(folder + BoundedHoldName(base))) return true;
     const std::string prefix = "." + base + ".", suffix = HoldSuffix;
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return false;
@@ -77,7 +109,14 @@ TReservedFile ReserveUniqueFileName(TFileFunc& files, const std::string& path) {
         const int fd =
             ::open(reserved.HoldPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return reserved; // the encoder will say why it cannot write there
+        if (fd < 0) {
+            // The encoder will say why it cannot write there; a name it could write is not used unheld.
+            const int error = errno;
+            if (!FolderTakesNoFiles(error))
+                reserved.Refusal = "its output name cannot be held against another conversion: " +
+                                   HoldPathFor(reserved.Path) + ": " + std::strerror(error);
+            return reserved;
+        }
         struct stat info {};
         // Locked before anyone could call it stale; a run that removed it in that moment makes us look again.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &info) != 0 || info.st_nlink == 0) {
@@ -88,6 +127,7 @@ TReservedFile ReserveUniqueFileName(TFileFunc& files, const std::string& path) {
         reserved.HoldFd = fd;
         return reserved;
     }
+    reserved.Refusal = "its output name cannot be held: other conversions kept taking the names free for it";
     return reserved;
 }
 

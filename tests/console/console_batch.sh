@@ -273,33 +273,48 @@ assert gone["seconds"] == 0, gone
 PY
     ;;
 tworuns)
-    mkdir -p "$work/clips/x" "$work/clips/y"
-    clip x/same.mp4 4
-    clip y/same.mp4 4
-    "$vantorel" --convert --output "$work/out" "$work/clips/x/same.mp4" 2>"$work/x.err" & first=$!
-    "$vantorel" --convert --output "$work/out" "$work/clips/y/same.mp4" 2>"$work/y.err" & second=$!
-    started+=("$first" "$second")
-    wait "$first" || fail "the first run failed: $(cat "$work/x.err")"
-    wait "$second" || fail "the second run failed: $(cat "$work/y.err")"
-    [ "$(outputs | tr '\n' ' ')" = "$work/out/same.rm $work/out/same_1.rm " ] || fail "outputs: $(outputs)"
-    for out in $(outputs); do near "$(duration "$out")" 4 || fail "$out lasts $(duration "$out") s"; done
+    # Two runs at once, each with its own file of the same name, into one folder: neither replaces the other's
+    # output, also where the name leaves no room for a hold named after it beside it (241 bytes and more).
+    long=$(printf 'y%.0s' $(seq 241))
+    for named in "same rm 4" "$long mp3 2"; do
+        read -r name type seconds <<<"$named"
+        rm -rf "$work/clips/x" "$work/clips/y" "$work/out"/*
+        mkdir -p "$work/clips/x" "$work/clips/y"
+        clip "x/$name.mp4" "$seconds"
+        clip "y/$name.mp4" "$seconds"
+        "$vantorel" --convert --type "$type" --output "$work/out" "$work/clips/x/$name.mp4" 2>"$work/x.err" & first=$!
+        "$vantorel" --convert --type "$type" --output "$work/out" "$work/clips/y/$name.mp4" 2>"$work/y.err" & second=$!
+        started+=("$first" "$second")
+        wait "$first" || fail "the first run failed: $(cat "$work/x.err")"
+        wait "$second" || fail "the second run failed: $(cat "$work/y.err")"
+        [ "$(outputs | tr '\n' ' ')" = "$work/out/$name.$type $work/out/${name}_1.$type " ] ||
+            fail "outputs of two runs for ${#name}-byte names: $(outputs)"
+        for out in $(outputs); do near "$(duration "$out")" "$seconds" || fail "$out lasts $(duration "$out") s"; done
+        [ -z "$(find "$work/out" -name '*.vantorel-hold')" ] || fail "a hold was left: $(ls -A "$work/out")"
+    done
     ;;
 killed)
-    # The program killed without a chance to tidy up: its encoder does not go on alone, and nothing keeps
-    # the next run from the output's plain name.
+    # The program killed without a chance to tidy up: its encoder does not go on alone, running or stopped
+    # (a stopped one would keep a request to end pending for ever), and nothing keeps the next run from the
+    # output's plain name.
     longclip long.mp4
-    setsid "$vantorel" --convert --output "$work/out" "$work/clips/long.mp4" >"$work/stdout" 2>"$work/stderr" &
-    app=$!
-    started+=("$app")
-    encoder=""
-    findEncoder() { encoder=$(pgrep -P "$app" -x evc) && [ -n "$encoder" ]; }
-    waitFor 300 findEncoder || fail "no encoder started: $(cat "$work/stderr")"
-    started+=("$encoder")
-    sleep 1
-    kill -KILL "$app"
-    wait "$app" || true
-    waitFor 600 bash -c "! kill -0 $encoder 2>/dev/null" || fail "the encoder $encoder outlived its program"
-    [ -z "$(find "$work/out" -name 'long*')" ] || fail "a killed run left an output name: $(find "$work/out")"
+    for stopFirst in no yes; do
+        setsid "$vantorel" --convert --output "$work/out" "$work/clips/long.mp4" >"$work/stdout" 2>"$work/stderr" &
+        app=$!
+        started+=("$app")
+        encoder=""
+        findEncoder() { encoder=$(pgrep -P "$app" -x evc) && [ -n "$encoder" ]; }
+        waitFor 300 findEncoder || fail "no encoder started: $(cat "$work/stderr")"
+        started+=("$encoder")
+        sleep 1
+        [ $stopFirst = no ] || kill -STOP "$encoder"
+        kill -KILL "$app"
+        wait "$app" || true
+        waitFor 600 bash -c "! kill -0 $encoder 2>/dev/null" ||
+            fail "the encoder $encoder outlived its program (stopped first: $stopFirst)"
+        [ -z "$(find "$work/out" -name '*long*' ! -name '.long.rm.vantorel-hold')" ] ||
+            fail "a killed run left an output: $(find "$work/out")"
+    done
     mkdir "$work/clips/again"
     clip again/long.mp4 2
     run 0 "vantorel: 1 converted, 0 failed" --convert --output "$work/out" again/long.mp4
@@ -350,6 +365,13 @@ deep)
     [ "$(cat "$work/status")" -eq 1 ] || fail "deep: exited $(cat "$work/status"): $(cat "$work/stderr")"
     grep -q "/$part/a.mp4: failed: its full path is longer than the system's limit\$" "$work/stderr" ||
         fail "deep: no refusal: $(cat "$work/stderr")"
+    # A relative output folder there is a usage error, said as one.
+    (cd "$work/clips" && for _ in $(seq 22); do cd "$part"; done &&
+        status=0 && { "$vantorel" --convert --output out "$work/clips/a.mp4" 2>"$work/stderr" || status=$?; } &&
+        echo "$status" >"$work/status")
+    [ "$(cat "$work/status")" -eq 2 ] || fail "deep output: exited $(cat "$work/status"): $(cat "$work/stderr")"
+    grep -q "^vantorel: --output is a path longer than the system's limit: /.*/$part/out\$" "$work/stderr" ||
+        fail "deep output: no usage error: $(cat "$work/stderr")"
     mkdir "$work/clips/gone"
     (cd "$work/clips/gone" && rmdir "$work/clips/gone" && status=0 &&
         { "$vantorel" --convert --output "$work/out" a.mp4 2>"$work/stderr" || status=$?; } &&
@@ -362,6 +384,9 @@ deep)
 refusals)
     clip a.mp4 1
     clip b.mp4 1
+    # An empty name is said to be one, and shown as the quotes that gave it.
+    run 1 'vantorel: "": failed: is an empty name, which names no file' --convert --output "$work/out" ""
+    [ -z "$(outputs)" ] || fail "an empty name converted something: $(outputs)"
     # A folder named like the output moves the output on, as a file of that name does.
     mkdir -p "$work/out/a.rm"
     run 0 "vantorel: 1 converted, 0 failed" --convert --output "$work/out" a.mp4

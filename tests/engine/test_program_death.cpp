@@ -141,3 +141,50 @@ TEST(ProgramDeath, AnyKindOfFileUnderTheNameMovesTheOutputOn) {
         ReleaseReservedFile(reserved);
     }
 }
+
+// A name with no room left for its hold beside it (".NAME.vantorel-hold" would pass the 255 bytes a file
+// name may have) is held all the same, and a second run meanwhile takes the next name; a hold left by a
+// killed run is as stale as a short one's.
+TEST(ProgramDeath, ANameTooLongForItsHoldBesideItIsHeldAllTheSame) {
+    const struct {
+        const char* what;
+        size_t baseBytes;
+    } cases[] = {
+        {"the hold just fits", 255 - 15 - 4},
+        {"one byte more", 255 - 15 - 4 + 1},
+        {"a base of 241 bytes", 241},
+        {"the longest name", 255 - 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string base(c.baseBytes, 'y');
+        const std::string output = folder.File(base + ".mp3");
+        TFileFunc files;
+        TReservedFile first = ReserveUniqueFileName(files, output);
+        EXPECT_EQ(first.Path, output);
+        EXPECT_TRUE(first.Held);
+        EXPECT_TRUE(first.Refusal.empty()) << first.Refusal;
+        EXPECT_LE(std::filesystem::path(first.HoldPath).filename().string().size(), 255u);
+        EXPECT_TRUE(std::filesystem::exists(first.HoldPath));
+        // Another run, for either extension of the base, must not be handed the held name.
+        for (const char* ext : {".mp3", ".rm"}) {
+            TFileFunc otherFiles;
+            TReservedFile other = ReserveUniqueFileName(otherFiles, folder.File(base + ext));
+            EXPECT_NE(otherFiles.GetFileBaseName(other.Path), base) << ext;
+            ReleaseReservedFile(other);
+        }
+        ReleaseReservedFile(first);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << "a hold was left behind";
+
+        const int held = RunAndDie([&] {
+            TFileFunc dying;
+            const TReservedFile reserved = ReserveUniqueFileName(dying, output);
+            return reserved.Held && reserved.Path == output ? 1 : 0;
+        });
+        ASSERT_EQ(held, 1);
+        TReservedFile after = ReserveUniqueFileName(files, output);
+        EXPECT_EQ(after.Path, output) << "a killed run's hold still took the name";
+        ReleaseReservedFile(after);
+    }
+}

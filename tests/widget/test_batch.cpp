@@ -635,7 +635,9 @@ TEST_F(Batch, AChosenProfileThatCannotBeUsedFailsItsFileWithTheReasonTheCommandL
         Options.cbbAudioSample->setCurrentIndex(3);
         if (!c.stored) std::ofstream(file, std::ios::binary) << "\r\n[Other]\r\nOther=0|1|3|7|0|0\r\n";
         std::filesystem::remove(Runs);
+        std::filesystem::remove(App.Path + "log.txt");
         Convert();
+        const std::vector<std::string> log = LogMessages(App.Log());
         const QTreeWidgetItem* row = Main.dxTreeSourceFileInfo->topLevelItem(0);
         const std::string tip = TSourceTreeList::CellToolTip(row, TSourceTreeList::colFileName).toStdString();
         if (c.reason.empty()) {
@@ -644,6 +646,9 @@ TEST_F(Batch, AChosenProfileThatCannotBeUsedFailsItsFileWithTheReasonTheCommandL
         } else {
             EXPECT_EQ(tip, a + "\nFailed: " + c.reason) << (c.stored ? c.stored : "(gone)");
             EXPECT_TRUE(RunArguments().empty()) << (c.stored ? c.stored : "(gone)");
+            // The log names the file that failed and why, as it does for an encoder that failed.
+            EXPECT_EQ(std::count(log.begin(), log.end(), "Profile error. ->" + a + ": " + c.reason), 1)
+                << (c.stored ? c.stored : "(gone)");
         }
     }
     // A field that is no number is an error before the file is handed on, as it is for the command line's
