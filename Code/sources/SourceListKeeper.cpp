@@ -1,11 +1,15 @@
 #include "SourceListKeeper.h"
 
+#include "MediaProbe.h"
 #include "SourceRows.h"
+#include "TextOps.h"
 #include "Unit_AppFunc.h"
 #include "Unit_CommonLib.h"
 
 #include <QAbstractItemModel>
 #include <QSet>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -112,14 +116,12 @@ void TSourceListKeeper::OfferRecovery(const std::function<bool(const QString& qu
             continue;
         }
         if (!ListAlive) return;
-        QStringList refused;
-        const QStringList missing = RestoreRows(List, orphan.List, &refused);
+        const TRestoreReport report = RestoreRows(List, orphan.List);
         // The rows are in this instance's own file before the old one goes; where this instance cannot
         // keep a file, the old one stays to be offered again.
         SaveNow();
         if (Writer) TSourceListFolder::Discard(orphan);
-        if ((!missing.isEmpty() || !refused.isEmpty()) && CommonLib)
-            CommonLib->ShowMessageBox(LeftOutText(missing, refused).toStdString(), 1);
+        if (!report.Empty() && CommonLib) CommonLib->ShowMessageBox(LeftOutText(report).toStdString(), 1);
     }
 }
 
@@ -139,28 +141,45 @@ TSavedList TSourceListKeeper::SnapshotOf(const TSourceRows* list) {
     return saved;
 }
 
-QStringList TSourceListKeeper::RestoreRows(TSourceRows* list, const TSavedList& saved, QStringList* refused) {
+TSourceListKeeper::TRestoreReport TSourceListKeeper::RestoreRows(TSourceRows* list, const TSavedList& saved) {
     QSet<QString> listed;
     for (int i = 0; i < list->RowCount(); ++i)
         listed.insert(list->CellText(i, TSourceRows::colFileName));
-    QStringList missing;
+    TRestoreReport report;
+    TMediaProbe probe;
     for (const TSavedRow& savedRow : saved.Rows) {
-        const TRestoredRow checked = CheckRestoredRow(savedRow);
+        const QString& savedName = savedRow.Cells[TSourceRows::colFileName];
+        TRestoredRow checked = CheckRestoredRow(savedRow);
+        if (checked.Row) {
+            const QString& path = checked.Row->Cells[TSourceRows::colFileName];
+            // The same file twice is one row: the first one kept, and none probed again.
+            if (listed.contains(path)) {
+                report.Merged << path;
+                continue;
+            }
+            struct stat info {};
+            const std::string file = TextToPath(path);
+            if (::stat(file.c_str(), &info) != 0) {
+                report.Missing << savedName;
+                continue;
+            }
+            MeasureRestoredRow(checked, probe.DurationMs(file), int64_t(info.st_size));
+        }
         if (checked.Vanished) {
-            missing << savedRow.Cells[TSourceRows::colFileName];
+            report.Missing << savedName;
             continue;
         }
         if (!checked.Row) {
-            if (refused)
-                *refused << savedRow.Cells[TSourceRows::colFileName] + QStringLiteral(" (") + checked.Reason +
-                                QLatin1Char(')');
+            report.Refused << savedName + QStringLiteral(" (") + checked.Reason + QLatin1Char(')');
             continue;
         }
         const TSavedRow& row = *checked.Row;
         const QString& path = row.Cells[TSourceRows::colFileName];
-        if (listed.contains(path)) continue;
+        if (!checked.Changed.isEmpty())
+            report.Changed << path + QStringLiteral(" (") + checked.Changed + QLatin1Char(')');
         TSourceRow values;
         values.Cells = row.Cells;
+        values.DurationMs = checked.DurationMs;
         values.Marked = !row.Mark.isEmpty();
         if (values.Marked) {
             values.Mark = OutcomeOf(row.Mark);
@@ -169,7 +188,7 @@ QStringList TSourceListKeeper::RestoreRows(TSourceRows* list, const TSavedList& 
         list->AppendRowValues(values);
         listed.insert(path);
     }
-    return missing;
+    return report;
 }
 
 QString TSourceListKeeper::RestoreQuestion(const TSavedList& saved) {
@@ -196,11 +215,18 @@ QString TSourceListKeeper::MissingFilesText(const QStringList& paths) {
     return NamedFiles(QStringLiteral("These files no longer exist and were left out of the list:"), paths);
 }
 
-QString TSourceListKeeper::LeftOutText(const QStringList& missing, const QStringList& refused) {
+QString TSourceListKeeper::LeftOutText(const TRestoreReport& report) {
     QStringList parts;
-    if (!missing.isEmpty()) parts << MissingFilesText(missing);
-    if (!refused.isEmpty())
+    if (!report.Missing.isEmpty()) parts << MissingFilesText(report.Missing);
+    if (!report.Refused.isEmpty())
         parts << NamedFiles(QStringLiteral("These files cannot be converted and were left out of the list:"),
-                            refused);
+                            report.Refused);
+    if (!report.Changed.isEmpty())
+        parts << NamedFiles(QStringLiteral("These files have changed since the list was kept, and their rows "
+                                           "were made to fit them:"),
+                            report.Changed);
+    if (!report.Merged.isEmpty())
+        parts << NamedFiles(QStringLiteral("These files were listed already and are shown once:"),
+                            report.Merged);
     return parts.join(QStringLiteral("\n\n"));
 }

@@ -40,15 +40,25 @@ class TSourceListKeeper : public QObject {
     static TSourceListKeeper* Current();
 
     static TSavedList SnapshotOf(const TSourceRows* list);
-    // Appends the saved rows whose files still exist and are not listed yet; returns the paths left out
-    // because their files have gone.
-    // Rows that can never be converted are left out too, each named in `refused` with its reason.
-    static QStringList RestoreRows(TSourceRows* list, const TSavedList& saved,
-                                   QStringList* refused = nullptr);
+    // What putting saved rows back did beyond putting them back, each file named with the why where there
+    // is one.
+    struct TRestoreReport {
+        QStringList Missing; // their files have gone
+        QStringList Refused; // can never be converted: "path (reason)"
+        QStringList Changed; // measured anew against their files: "path (what changed)"
+        QStringList Merged;  // listed already, or twice in the saved list: shown once
+        bool Empty() const {
+            return Missing.isEmpty() && Refused.isEmpty() && Changed.isEmpty() && Merged.isEmpty();
+        }
+    };
+    // Appends the saved rows whose files still exist, can be converted and are not listed yet, each probed
+    // as Add Files probes a file: its size and length are the file's now, its cut clamped into that length.
+    static TRestoreReport RestoreRows(TSourceRows* list, const TSavedList& saved);
     static QString RestoreQuestion(const TSavedList& saved);
     static QString MissingFilesText(const QStringList& paths);
-    // The one message about the rows left out: those whose files have gone, then those refused.
-    static QString LeftOutText(const QStringList& missing, const QStringList& refused);
+    // The one message about the rows restored otherwise than saved: those whose files have gone, those
+    // refused, those changed, those merged.
+    static QString LeftOutText(const TRestoreReport& report);
 
   private:
     void Changed();

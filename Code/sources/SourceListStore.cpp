@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
@@ -234,6 +235,44 @@ TRestoredRow CheckRestoredRow(const TSavedRow& saved) {
     row.Cells[6] = QString::fromStdString(SecondsToTimeText(end - start));
     result.Row = std::move(row);
     return result;
+}
+
+void MeasureRestoredRow(TRestoredRow& restored, int64_t probedMs, int64_t bytes) {
+    if (!restored.Row) return;
+    if (probedMs < 1000) {
+        restored.Row.reset();
+        restored.Reason = QStringLiteral("cannot be read as a video, or lasts less than a second");
+        return;
+    }
+    TSavedRow& row = *restored.Row;
+    const auto text = [](int64_t seconds) { return QString::fromStdString(SecondsToTimeText(seconds)); };
+    const auto seconds = [&](int cell) {
+        return int64_t(TimeTextToSeconds(row.Cells[size_t(cell)].toStdString()));
+    };
+    const QString listedLength = row.Cells[3];
+    const int64_t listed = seconds(3), duration = probedMs / 1000;
+    const int64_t savedStart = seconds(4), savedEnd = seconds(5);
+    // An end at the listed end meant the end of the file, wherever that now is.
+    int64_t start = savedStart, end = savedEnd >= listed ? duration : std::min(savedEnd, duration);
+    if (start >= end) start = 0, end = duration;
+    restored.DurationMs = probedMs;
+    row.Cells[2] = QString::fromStdString(SizeToText(bytes));
+    row.Cells[3] = text(duration);
+    row.Cells[4] = text(start);
+    row.Cells[5] = text(end);
+    row.Cells[6] = text(end - start);
+
+    QStringList changes;
+    if (row.Cells[3] != listedLength)
+        changes << QStringLiteral("it lasts %1, not %2 as listed").arg(row.Cells[3], listedLength);
+    const bool wasWhole = savedStart == 0 && savedEnd >= listed;
+    if (start != savedStart || (end != savedEnd && !(wasWhole && end == duration))) {
+        if (start == 0 && end == duration)
+            changes << QStringLiteral("the part to convert is now the whole file");
+        else
+            changes << QStringLiteral("the part to convert is now %1 to %2").arg(row.Cells[4], row.Cells[5]);
+    }
+    restored.Changed = changes.join(QStringLiteral("; "));
 }
 
 int RowsNotConverted(const TSavedList& list) {

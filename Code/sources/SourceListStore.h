@@ -52,8 +52,18 @@ struct TRestoredRow {
     std::optional<TSavedRow> Row;
     bool Vanished = false;
     QString Reason;
+    // Once measured: the file's length as probed, and what measuring changed in the row as saved.
+    int64_t DurationMs = 0;
+    QString Changed;
 };
 TRestoredRow CheckRestoredRow(const TSavedRow& saved);
+
+// The checked row measured against its file as it is now, as Add Files measures a file: `probedMs` is the
+// length probed (a file that cannot be read as a video, or lasts less than a second, is refused as Add
+// Files refuses it) and `bytes` its size. The size and length become the file's; an end that stood at the
+// end of the file stays there, and a cut that no longer lies within the length is clamped into it, or
+// becomes the whole file. Changed names what differs from the saved row, for the user.
+void MeasureRestoredRow(TRestoredRow& restored, int64_t probedMs, int64_t bytes);
 
 // The rows not converted yet: every row without the "done" mark.
 int RowsNotConverted(const TSavedList& list);

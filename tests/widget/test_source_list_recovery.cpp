@@ -1,10 +1,12 @@
 // The source list outlives the program: kept on disk as it changes, offered back at the next start after an
 // end that was not clean, never offered after a clean one, and never broken by odd files or a second copy.
 #include "BatchReport.h"
+#include "SourceFixtures.h"
 #include "SourceListKeeper.h"
 #include "SourceListStore.h"
 #include "SourceTreeList.h"
 #include "TempFolder.h"
+#include "TextOps.h"
 #include "UnitCustomProc.h"
 #include "Unit_CommonLib.h"
 #include "Unit_Convert.h"
@@ -75,21 +77,23 @@ std::vector<std::string> ListFiles(const std::string& folder) {
     return names;
 }
 
-// An application folder with three source files in it (their contents do not matter to restoring).
+// An application folder with three source files in it, each a clip of 90 seconds: restoring probes them.
 struct AppFolder {
     TempFolder Folder;
     ShellAppFolder Shell{Folder.Path()};
     std::string A = Folder.File("a.mp4"), B = Folder.File("b clip.mp4"), C = Folder.File("c.avi");
     AppFolder() {
-        for (const std::string& path : {A, B, C})
-            WriteBytes(path, "video");
+        fs::copy_file(fixtures::Clip("recovery90.mp4", 90), A);
+        fs::copy_file(fixtures::Clip("recovery90.mp4", 90), B);
+        fs::copy_file(fixtures::Clip("recovery90.avi", 90), C);
     }
     std::string Log() const { return Folder.File("log.txt"); }
 
     // The list a killed batch leaves: three rows with cuts, the first converted, the second stopped.
     TSavedList MidBatch() const {
         auto row = [](const std::string& path, const char* start, const char* end, const char* cut) {
-            TSavedRow r{{QStringLiteral("True"), QString::fromStdString(path), QStringLiteral("1.5 MB"),
+            TSavedRow r{{QStringLiteral("True"), QString::fromStdString(path),
+                         QString::fromStdString(SizeToText(int64_t(fs::file_size(path)))),
                          QStringLiteral("00:01:30"), QString::fromLatin1(start), QString::fromLatin1(end),
                          QString::fromLatin1(cut)},
                         {},
@@ -438,4 +442,69 @@ TEST(SourceListRecovery, ABatchEndingWithThePowerOffIsACleanEnd) {
     Start next(QMessageBox::Yes);
     EXPECT_TRUE(next.Questions().empty());
     next.CloseWindow();
+}
+
+// A restored row is measured as Add Files measures a file: its size and length are the file's now, a cut
+// that does not fit is clamped, a file that is no video is left out, a file listed twice is shown once, and
+// the one message names each of them.
+TEST(SourceListRecovery, RestoredRowsAreMeasuredAgainstTheirFiles) {
+    AppFolder folder;
+    const std::string two = folder.Folder.File("two.mp4"), zeros = folder.Folder.File("zeros.mp4");
+    fs::copy_file(fixtures::Clip("recovery2.mp4", 2), two);
+    // Twenty gigabytes that hold nothing, made without writing them.
+    { std::ofstream(zeros, std::ios::binary); }
+    fs::resize_file(zeros, 20ull << 30);
+    TSavedList saved = folder.MidBatch();
+    auto row = [](const std::string& path, const char* size, const char* length, const char* start,
+                  const char* end) {
+        TSavedRow r;
+        r.Cells = {
+            QStringLiteral("True"),
+            QString::fromStdString(path),
+            QString::fromLatin1(size),
+            QString::fromLatin1(length),
+            QString::fromLatin1(start),
+            QString::fromLatin1(end),
+            QString::fromStdString(SecondsToTimeText(TimeTextToSeconds(end) - TimeTextToSeconds(start)))};
+        return r;
+    };
+    saved.Rows.push_back(row(two, "1 MB", "99:00:00", "50:00:00", "99:00:00"));
+    saved.Rows.push_back(row(zeros, "1 MB", "00:00:02", "00:00:00", "00:00:02"));
+    // The first file once more, and a 90 second file listed as shorter and untrimmed: its end follows the
+    // file.
+    saved.Rows.push_back(saved.Rows[0]);
+    saved.Rows[2] = row(folder.C, "1 KB", "00:00:20", "00:00:00", "00:00:20");
+    folder.Put("sources-7.json", saved);
+
+    Start start(QMessageBox::Yes);
+    EXPECT_EQ(Paths(start.List()), (std::vector<std::string>{folder.A, folder.B, folder.C, two}));
+    const auto cells = [&](int i) {
+        std::vector<std::string> texts;
+        for (int column = 2; column < TSourceTreeList::ColumnCount; ++column)
+            texts.push_back(TSourceTreeList::Cell(start.List()->Row(i), column));
+        return texts;
+    };
+    const std::string sizeOfC = SizeToText(int64_t(fs::file_size(folder.C)));
+    EXPECT_EQ(cells(2), (std::vector<std::string>{sizeOfC, "00:01:30", "00:00:00", "00:01:30", "00:01:30"}));
+    const std::string sizeOfTwo = SizeToText(int64_t(fs::file_size(two)));
+    EXPECT_EQ(cells(3),
+              (std::vector<std::string>{sizeOfTwo, "00:00:02", "00:00:00", "00:00:02", "00:00:02"}));
+    // The row keeps the file's exact length, which an untrimmed conversion runs to.
+    EXPECT_GT(start.List()->DurationMs(3), 1900);
+    EXPECT_LT(start.List()->DurationMs(3), 2600);
+
+    std::vector<std::string> others;
+    for (const SeenBox& box : start.Seen)
+        if (box.Text.rfind("Restore the list", 0) != 0) others.push_back(box.Text);
+    ASSERT_EQ(others.size(), 1u) << "one message names them all";
+    const std::string& text = others[0];
+    for (const std::string& part :
+         {"These files cannot be converted and were left out of the list:\n" + zeros +
+              " (cannot be read as a video, or lasts less than a second)",
+          "These files have changed since the list was kept, and their rows were made to fit them:\n" +
+              folder.C + " (it lasts 00:01:30, not 00:00:20 as listed)\n" + two +
+              " (it lasts 00:00:02, not 99:00:00 as listed; the part to convert is now the whole file)",
+          "These files were listed already and are shown once:\n" + folder.A})
+        EXPECT_NE(text.find(part), std::string::npos) << "no \"" << part << "\" in:\n" << text;
+    start.CloseWindow();
 }
