@@ -33,6 +33,7 @@ namespace {
 constexpr int kWidth = 435;
 constexpr int kHeight = 222;
 constexpr int kSkinHeight = 205;
+constexpr QRect kFileNamePlace(192, 64, 217, 13);
 
 // A caption placed where a narrow 8-point font fitted it: with a wider font it is made smaller until it
 // ends before the control beside it.
@@ -194,7 +195,7 @@ TfrmConverting::TfrmConverting(QWidget* parent) : QWidget(parent, Qt::Window | Q
     auto* fileName = new TElidedLabel(this, Qt::ElideMiddle);
     fileName->SetPathText(true);
     lblCurFileName = fileName;
-    lblCurFileName->setGeometry(192, 64, 217, 13);
+    lblCurFileName->setGeometry(kFileNamePlace);
     lblTotalFilr = Caption(this, "Total File:", 24, 88, 60);
     pbTotal = Place<TProgressBar>(this, 88, 88, 321, 17);
     lblCurprog = Caption(this, "Current File:", 24, 114, 60);
@@ -227,10 +228,12 @@ TfrmConverting::TfrmConverting(QWidget* parent) : QWidget(parent, Qt::Window | Q
     // Below the skin the window has no picture of its own: give the encoder's line a ground to sit on.
     statState->setStyleSheet(QStringLiteral(
         "QStatusBar { background: #1a2230; border-top: 1px solid #2c3a50; } QLabel { color: #9fb0c8; }"));
-    // Only the painting gives way: the status text itself stays the whole chunk.
+    // Only the painting gives way: the status text itself stays the whole chunk. The panel takes the bar's
+    // whole height below its top line, not what the bar's own layout leaves (12 pixels): a name in a fallback
+    // font, Chinese or Japanese, needs more.
     StatusPanel = new TElidedLabel(statState);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
-    statState->addWidget(StatusPanel, 1);
+    StatusPanel->setGeometry(2, 1, kWidth - 4, kHeight - kSkinHeight - 1);
 
     LoadButtonPictures(btnStop, QStringLiteral("btnStop"));
     SetSkin(LoadSkinPicture(QStringLiteral("rzfrmshpConvertting")));
@@ -306,9 +309,14 @@ void TfrmConverting::ShowFileEnded(int index, const TFileResult& result) {
     lblBatchEstimate->setText(QString::fromStdString(Estimate.Text()));
 }
 
-void TfrmConverting::FormShow() {
+void TfrmConverting::ShowFileName() {
     lblCurFileName->setText(
         QString::fromStdString(CommonLib ? CommonLib->ConvertParams.SourceFile : std::string()));
+    static_cast<TElidedLabel*>(lblCurFileName)->FitHeightAround(kFileNamePlace);
+}
+
+void TfrmConverting::FormShow() {
+    ShowFileName();
     lblPersent->setText(QStringLiteral("Current: 1, Total: ") +
                         QString::number(BatchProc ? BatchProc->RowCount : 0));
     lblPersent->adjustSize();
@@ -373,8 +381,7 @@ bool TfrmConverting::FormClose() {
 void OnEncoderOutput(const std::string& chunk) {
     if (!frmConverting) return;
     frmConverting->SetStatusPanelText(chunk);
-    frmConverting->lblCurFileName->setText(
-        QString::fromStdString(CommonLib ? CommonLib->ConvertParams.SourceFile : std::string()));
+    frmConverting->ShowFileName();
     frmConverting->actRefreshProgress->trigger();
 }
 

@@ -81,6 +81,8 @@ class TfrmConverting : public QWidget {
     // The text of the status bar's one panel: the latest chunk of encoder output, exactly as received.
     std::string StatusPanelText() const { return StatusText; }
     void SetStatusPanelText(const std::string& text);
+    // The current file's path on its line, which grows for a name whose letters need a taller line.
+    void ShowFileName();
 
     // The skin picture; its transparent pixels and those of the skins' transparent colour (magenta) lie
     // outside the window. The window loads Pictures/rzfrmshpConvertting.png and the Stop button's

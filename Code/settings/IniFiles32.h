@@ -22,6 +22,9 @@ class TIniFile32 {
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, int32_t value);
     void EraseSection(const std::string& section);
+    // The line of the header that `section` finds (the first one equal to "[section]" in any letter case),
+    // -1 when none does: reads, writes and erases of that name all go there.
+    long FindSection(const std::string& section) const;
 
     const std::string FileName;
     const std::vector<std::string>& GetLines() const { return Lines; }
@@ -33,7 +36,6 @@ class TIniFile32 {
   private:
     std::vector<std::string> Lines;
 
-    long FindSection(const std::string& section) const;
     void Save() const;
     // Rewrites the file itself, for when no file can be made beside it.
     void WriteInPlace(const std::string& target, const std::string& bytes) const;

@@ -45,5 +45,6 @@ void SelectComboItem(QComboBox* combo, int index);
 std::string ComboItemName(const QComboBox* combo, int index);
 // The box's text: the selected item's stored name, or whatever the user typed.
 std::string ComboCurrentName(const QComboBox* combo);
-// Asks for a profile name in the application's input box; Cancel gives the proposed name.
-std::string InputProfileName(QWidget* parent, const std::string& proposed);
+// Asks for a profile name in the application's input box, showing `typed` (the proposed name when empty);
+// Cancel gives the proposed name.
+std::string InputProfileName(QWidget* parent, const std::string& proposed, const std::string& typed = {});

@@ -1,6 +1,7 @@
 #include "OptionChoice.h"
 
 #include "IniFiles32.h"
+#include "ProfileNames.h"
 
 #include <algorithm>
 
@@ -55,6 +56,10 @@ std::string SavedProfileRefusal(const std::string& profileFile, const std::strin
     if (std::find(names.begin(), names.end(), name) == names.end())
         return "the profile '" + name + "' is no longer in the settings";
     const std::string stored = profiles.ReadString(name, name, "");
+    // Read back as nothing because of its name, rather than because it holds nothing: the name is why.
+    if (const std::string fault = stored.empty() ? ListedProfileNameFault(name, profiles) : std::string();
+        !fault.empty())
+        return "the profile '" + name + "' cannot be used: " + fault;
     if (const std::string problem = ProfileValueProblem(stored); !problem.empty())
         return "the profile '" + name + "' cannot be used: " + problem;
     if (value) *value = stored;

@@ -28,7 +28,8 @@ void ApplyQualityTo(TOptionChoice& choice, int outputType, int qualityIndex, con
 std::string ProfileValueProblem(const std::string& profileValue);
 
 // Why the saved profile `name` cannot be used as the profile file at `profileFile` now stands, in the words
-// a file converted with it fails with: gone from the file, or a value that holds no choices or not six.
+// a file converted with it fails with: gone from the file, a name the file cannot find again, or a value
+// that holds no choices or not six.
 // Empty when it can be used, and then `value` (when given) receives its stored value. The window's batch
 // and the batch without a window read a profile through this alike.
 std::string SavedProfileRefusal(const std::string& profileFile, const std::string& name,

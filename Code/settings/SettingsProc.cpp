@@ -3,6 +3,7 @@
 #include "DataFolders.h"
 #include "IniFiles32.h"
 #include "OptionBoxes.h"
+#include "ProfileNames.h"
 #include "Unit_AppFunc.h"
 #include "Unit_CommonLib.h"
 
@@ -122,8 +123,14 @@ void TSettingsProc::AddUserProfile() {
         number = NextProfileNumber(counter.ReadInteger("count", "count", 0), taken);
         counter.WriteInteger("count", "count", number);
     }
-    const std::string name = InputProfileName(options, ProposedProfileName(number - 1));
-    CheckProfileName(name);
+    const std::string proposed = ProposedProfileName(number - 1);
+    std::string name = InputProfileName(options, proposed);
+    // A name the file could not give back is refused with the reason and asked for again, as typed; Cancel
+    // still gives the proposed name, which is always free.
+    for (std::string refusal; !(refusal = ProfileNameRefusal(name, profiles)).empty();) {
+        if (!CommonLib->ShowMessageBox(refusal, 1)) throw EProfileNameError(refusal);
+        name = InputProfileName(options, proposed, name);
+    }
     profiles.WriteString(name, name, CurrentProfileValue());
 }
 
@@ -134,11 +141,15 @@ void TSettingsProc::DeleteUserProfile() {
     profiles.EraseSection(ComboCurrentName(box));
 }
 
-void TSettingsProc::SaveUserProfile() {
+bool TSettingsProc::SaveUserProfile() {
     const std::string name = ComboCurrentName(OptionBox(TOptionBox::CustomProfile));
-    CheckProfileName(name);
     TIniFile32 profiles(CommonLib->ConfigFilePath(ProfileFile));
+    if (const std::string refusal = ProfileNameRefusal(name, profiles); !refusal.empty()) {
+        if (!CommonLib->ShowMessageBox(refusal, 1)) throw EProfileNameError(refusal);
+        return false;
+    }
     profiles.WriteString(name, name, CurrentProfileValue());
+    return true;
 }
 
 std::string TSettingsProc::ReadInitialFolder() {

@@ -22,9 +22,13 @@ class TSettingsProc {
 
     std::string ReadSelectedProfileValue();
     void ApplyUserProfile();
+    // A name the profile file could not give back is refused with a message that says why, and asked for
+    // again.
     void AddUserProfile();
     void DeleteUserProfile();
-    void SaveUserProfile();
+    // False, with a message that says why, when the typed name could not be given back by the profile file:
+    // nothing is stored then.
+    bool SaveUserProfile();
     // The folder the open-file dialog starts in: the stored one, else the user's home folder.
     std::string ReadInitialFolder();
     // Stores the folder of the open-file dialog's current file name; nothing when the name is empty.

@@ -150,7 +150,3 @@ std::string OutputExtensionFor(int outputType) {
 bool FitsOneIniLine(const std::string& text) {
     return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
-
-void CheckProfileName(const std::string& name) {
-    if (!FitsOneIniLine(name)) throw EProfileNameError("A profile name cannot hold a line break");
-}

@@ -85,10 +85,3 @@ std::string OutputExtensionFor(int outputType);
 
 // A text the settings file can hold on one line: no line break and no NUL, which would end the file early.
 bool FitsOneIniLine(const std::string& text);
-// A profile name that would break the profile file apart.
-class EProfileNameError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-// Throws EProfileNameError for a name the profile file cannot hold.
-void CheckProfileName(const std::string& name);

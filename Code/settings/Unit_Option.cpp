@@ -259,8 +259,8 @@ void TfrmOption::btnAddClick() {
 }
 
 void TfrmOption::btnSaveClick() {
-    SettingsProc->SaveUserProfile();
-    AfterProfileChange(false);
+    // A refused name stays in the box for the user to mend.
+    if (SettingsProc->SaveUserProfile()) AfterProfileChange(false);
 }
 
 void TfrmOption::btnDelClick() {
@@ -367,12 +367,12 @@ void ReloadOptionProfileNames() {
     EnsureOptionForm()->ReloadProfileNames();
 }
 
-std::string InputProfileName(QWidget* parent, const std::string& proposed) {
+std::string InputProfileName(QWidget* parent, const std::string& proposed, const std::string& typed) {
     QInputDialog box(parent);
     box.setWindowTitle(QStringLiteral("Vantorel"));
     box.setLabelText(QStringLiteral("Plese input a name"));
     box.setInputMode(QInputDialog::TextInput);
-    box.setTextValue(QString::fromStdString(proposed));
+    box.setTextValue(QString::fromStdString(typed.empty() ? proposed : typed));
     if (box.exec() != QDialog::Accepted) return proposed;
     return box.textValue().toStdString();
 }

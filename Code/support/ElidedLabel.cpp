@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyle>
 #include <QTextLayout>
 #include <QToolTip>
 #include <QtMath>
+
+#include <algorithm>
 
 QString ElidedPath(const QString& path, const QFont& font, int width) {
     // Exact widths: the view measures in fractions of a pixel and would elide a rounded fit a second time.
@@ -51,10 +54,26 @@ QString TElidedLabel::ShownText() const {
     return fontMetrics().elidedText(text(), Mode, contentsRect().width());
 }
 
+int TElidedLabel::LineHeight(const QString& text) const {
+    // The line's own height: a script the label's font lacks is drawn in a fallback font, often a taller one.
+    QTextLayout layout(text, font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line.isValid() ? qCeil(line.ascent() + line.descent()) : 0;
+}
+
+void TElidedLabel::FitHeightAround(const QRect& designed) {
+    // Only a line taller than the designed height widens the label, evenly above and below its middle.
+    const int extra = std::max(0, LineHeight(text()) + contentsMargins().top() + contentsMargins().bottom() -
+                                      designed.height());
+    setGeometry(designed.adjusted(0, -extra / 2, 0, extra - extra / 2));
+}
+
 QRect TElidedLabel::LineRect() const {
     const QRect room = contentsRect();
-    // The line's own height: a script the label's font lacks is drawn in a fallback font, often a taller one.
-    QTextLayout layout(ShownText(), font());
+    const QString shown = ShownText();
+    QTextLayout layout(shown, font());
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
@@ -62,7 +81,22 @@ QRect TElidedLabel::LineRect() const {
     if (height <= room.height()) return room;
     // Lower than its line, the label keeps the line's foot: underscores and descenders stay, and only the
     // room above the tallest letters gives way.
-    return QRect(room.left(), room.bottom() + 1 - height, room.width(), height);
+    QRect box(room.left(), room.bottom() + 1 - height, room.width(), height);
+    // A fallback font's line holds more room above its letters than they use: the letters themselves,
+    // when they fit, are moved into the label whole, their foot kept first.
+    QPainterPath ink;
+    ink.addText(0, 0, font(), shown);
+    const QRectF letters = ink.boundingRect();
+    // Where the painting puts the baseline: the line centred in a box of its whole-pixel height.
+    const qreal baseline = box.top() + (height - line.ascent() - line.descent()) / 2 + line.ascent();
+    const int top = qFloor(baseline + letters.top()), bottom = qCeil(baseline + letters.bottom());
+    if (!letters.isEmpty() && bottom - top <= room.height()) {
+        if (bottom > room.bottom() + 1)
+            box.translate(0, room.bottom() + 1 - bottom);
+        else if (top < room.top())
+            box.translate(0, room.top() - top);
+    }
+    return box;
 }
 
 void TElidedLabel::paintEvent(QPaintEvent*) {

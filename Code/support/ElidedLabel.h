@@ -17,9 +17,13 @@ class TElidedLabel : public QLabel {
     void SetPathText(bool path) { IsPath = path; }
     // The text as painted at the present width.
     QString ShownText() const;
-    // Where its line is painted: the label's room, or a box as high as the line that keeps the line's foot
-    // inside the room.
+    // Where its line is painted: the label's room, or, for a taller line, a box as high as the line that
+    // keeps its letters inside the room when they fit there, and else the line's foot.
     QRect LineRect() const;
+    // The height of `text` on one line in the label's font, fallback fonts included.
+    int LineHeight(const QString& text) const;
+    // Takes `designed` as its place, made taller around its middle when its text's line needs more.
+    void FitHeightAround(const QRect& designed);
 
   protected:
     void paintEvent(QPaintEvent*) override;

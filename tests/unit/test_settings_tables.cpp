@@ -141,13 +141,6 @@ TEST(ProfileValues, AnAddTakesTheCountersNextNumberOrTheFirstFreeOne) {
     }
 }
 
-TEST(ProfileValues, NamesThatWouldSplitTheFileAreRefused) {
-    for (const char* name : {"", "My profile", " [odd]=name ", "Vid\xc3\xa9o"})
-        EXPECT_NO_THROW(CheckProfileName(name)) << name;
-    for (const std::string& name : {std::string("a\nb"), std::string("a\r"), std::string("a\0b", 3)})
-        EXPECT_THROW(CheckProfileName(name), EProfileNameError);
-}
-
 TEST(ArgumentFragments, ItemTextOrFixedFallback) {
     EXPECT_EQ(OptionArgument(" -ab ", "128", " -ab 64"), " -ab 128");
     EXPECT_EQ(OptionArgument(" -ab ", "", " -ab 64"), " -ab 64");

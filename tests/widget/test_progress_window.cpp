@@ -11,6 +11,7 @@
 #include "engine_support.h"
 #include "modal_answerer.h"
 
+#include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
 #include <QStatusBar>
@@ -298,6 +299,48 @@ TEST_F(ProgressWindow, NamesReadWholeInTheFileLineAndTheStatusLine) {
             EXPECT_EQ(label->ShownText(), text);
         }
     }
+    Window.hide();
+}
+
+// Each font on the machine with Chinese or Japanese letters, as the one the system falls back to (the test
+// set-up installs one, so that every machine tries at least that): a name in them reads whole on the file
+// line and in the status line, and the file line keeps its designed place for a Latin name.
+TEST_F(ProgressWindow, ACjkNameReadsWholeWithEveryInstalledFallbackFont) {
+    QStringList fallbacks = QFontDatabase::families(QFontDatabase::Japanese) +
+                            QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+    fallbacks.removeDuplicates();
+    ASSERT_FALSE(fallbacks.isEmpty())
+        << "no font with Chinese or Japanese letters: scripts/setup test installs one";
+    Window.show();
+    auto* file = qobject_cast<TElidedLabel*>(Window.lblCurFileName);
+    auto* status = Window.statState->findChild<TElidedLabel*>(QStringLiteral("StatusPanel"));
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(status, nullptr);
+    const QFont designed = Window.font();
+    const std::string name = "\xe6\x97\xa5\xe6\x9c\xac_\xe8\xaa\x9e.mp4";
+    for (const QString& family : fallbacks) {
+        QFont font = designed;
+        font.setFamilies({designed.family(), family});
+        Window.setFont(font);
+        CommonLib->ConvertParams.SourceFile = "/clips/" + name;
+        OnEncoderOutput(name);
+        for (TElidedLabel* label : {file, status}) {
+            TElidedLabel roomy(&Window);
+            roomy.setFont(label->font());
+            roomy.setPalette(label->palette());
+            roomy.setGeometry(0, 0, label->width(), 60);
+            roomy.show();
+            const Ink shown = InkOf(label, label->text()), whole = InkOf(&roomy, label->text());
+            EXPECT_EQ(shown.Pixels, whole.Pixels)
+                << family.toStdString() << " " << label->objectName().toStdString();
+            EXPECT_EQ(shown.Rows, whole.Rows)
+                << family.toStdString() << " " << label->objectName().toStdString();
+        }
+    }
+    Window.setFont(designed);
+    CommonLib->ConvertParams.SourceFile = "/clips/Beach Trip.avi";
+    OnEncoderOutput("frame=1");
+    EXPECT_EQ(Window.lblCurFileName->geometry(), QRect(192, 64, 217, 13));
     Window.hide();
 }
 

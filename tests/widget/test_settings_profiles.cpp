@@ -5,6 +5,7 @@
 
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 
 #include <filesystem>
@@ -165,23 +166,73 @@ TEST_F(SettingsTest, TypingTheNameOfAStoredProfileAndSavingOverwritesItWithTheCu
     EXPECT_EQ(Options->cbbCustomProfile->currentText(), "B");
 }
 
-TEST_F(SettingsTest, AnEmptyNameStoresAnEmptySectionThatAppliesNothing) {
+// A name the profile file could not give back (its rules are the INI store's, and stay) is refused before
+// anything is stored, with the reason; the typed name stays in the box to be mended.
+TEST_F(SettingsTest, SaveRefusesANameTheFileCouldNotGiveBackAndSaysWhy) {
+    const std::string before = "\r\n[abc]\r\nabc=0|0|0|0|0|0\r\n";
+    WriteConfig("UserProfileInfo.ini", before);
     StartUp();
-    ModalAnswerer<QInputDialog> answer([](QInputDialog* box) {
-        box->setTextValue(QString());
-        box->accept();
+    Options->FormShow();
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {
+        {"a=b", "cannot hold \"=\""},
+        {" sp", "cannot begin or end with a blank"},
+        {"sp ", "cannot begin or end with a blank"},
+        {"ABC", "differs from the profile \"abc\" only in letter case"},
+        {"", "needs a name"},
+        {"two\nlines", "cannot hold a line break"},
+        {"Normal Quality", "is the name of a quality"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options->cbbCustomProfile->setEditText(QString::fromUtf8(c.name));
+        ModalAnswerer<QMessageBox> answer({QMessageBox::Ok});
+        Options->btnSaveClick();
+        EXPECT_EQ(ReadConfig("UserProfileInfo.ini"), before);
+        ASSERT_EQ(answer.Seen.size(), 1u);
+        EXPECT_EQ(answer.Seen[0].Title, "Vantorel");
+        EXPECT_EQ(answer.Seen[0].Icon, QMessageBox::Warning);
+        EXPECT_NE(answer.Seen[0].Text.find(c.why), std::string::npos) << answer.Seen[0].Text;
+        EXPECT_EQ(Options->cbbCustomProfile->currentText().toStdString(), c.name);
+    }
+    // Brackets and a leading ";" are names the file gives back: they are stored.
+    Options->cbbCustomProfile->setEditText(QStringLiteral(";[HD] 720p]"));
+    Options->btnSaveClick();
+    EXPECT_EQ(Items(Options->cbbCustomProfile), (std::vector<std::string>{"abc", ";[HD] 720p]"}));
+    EXPECT_EQ(CommonLib->ReadConfigValue("UserProfileInfo.ini", ";[HD] 720p]"), "1|4|2|5|1|2");
+}
+
+TEST_F(SettingsTest, AddSaysWhyANameIsRefusedAndAsksAgainWithWhatWasTyped) {
+    WriteConfig("UserProfileInfo.ini", "\r\n[abc]\r\nabc=0|0|0|0|0|0\r\n");
+    StartUp();
+    std::vector<std::string> shown;
+    ModalAnswerer<QDialog> answer([&](QDialog* dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            shown.push_back("box: " + box->text().toStdString());
+            return;
+        }
+        auto* input = qobject_cast<QInputDialog*>(dialog);
+        ASSERT_NE(input, nullptr);
+        shown.push_back("input: " + input->textValue().toStdString());
+        input->setTextValue(QString::fromStdString(shown.size() == 1   ? " ABC"
+                                                   : shown.size() == 3 ? "Abc"
+                                                                       : "A b"));
+        input->accept();
     });
     Options->btnAddClick();
-    EXPECT_EQ(ReadConfig("UserProfileInfo.ini"), "\r\n[]\r\n");
-    EXPECT_EQ(Items(Options->cbbCustomProfile), (std::vector<std::string>{""}));
-
-    Options->btnApplyClick();
-    EXPECT_EQ(Main->cbbProfile->count(), 6);
-    EXPECT_EQ(Main->cbbProfile->itemText(5), "");
-    UserPicks(Main->cbbProfile, 0);
-    UserPicks(Main->cbbProfile, 5);
-    EXPECT_EQ(ProfileChoices(),
-              (std::vector<std::string>{"320x240", "15", "256", "48", "1 channel, Mono", "22050"}));
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[0], "input: UserProfileInfo1");
+    EXPECT_NE(shown[1].find("cannot begin or end with a blank"), std::string::npos) << shown[1];
+    EXPECT_EQ(shown[2], "input:  ABC");
+    EXPECT_NE(shown[3].find("only in letter case"), std::string::npos) << shown[3];
+    EXPECT_EQ(shown[4], "input: Abc");
+    EXPECT_EQ(ReadConfig("UserProfileInfo.ini"),
+              "\r\n[abc]\r\nabc=0|0|0|0|0|0\r\n\r\n[A b]\r\nA b=1|4|2|5|1|2\r\n");
+    // One Add, one number, however often the name was asked for.
+    EXPECT_EQ(ReadConfig("UserProfileCount.ini"), "\r\n[count]\r\ncount=1\r\n");
+    EXPECT_EQ(Options->cbbCustomProfile->currentText(), "A b");
 }
 
 TEST_F(SettingsTest, MalformedStoredValues) {
@@ -252,20 +303,12 @@ TEST_F(SettingsTest, AMissingConfigFolderStoresNothingAndAsksNothing) {
     ASSERT_TRUE(QDir(QString::fromStdString(Folder + "Config")).removeRecursively());
     ModalAnswerer<QInputDialog> answer([](QInputDialog* box) { box->reject(); });
     EXPECT_THROW(Options->btnAddClick(), EFileError);
+    Options->cbbCustomProfile->setEditText(QStringLiteral("Mine"));
     EXPECT_THROW(Options->btnSaveClick(), EFileError);
     EXPECT_FALSE(answer.Seen);
     EXPECT_FALSE(QDir(QString::fromStdString(Folder + "Config")).exists());
     // Reading goes on with the defaults.
     EXPECT_TRUE(CommonLib->ReadConfigSections("UserProfileInfo.ini").empty());
-}
-
-TEST_F(SettingsTest, ANameWithALineBreakIsRefusedAndTheFileKeptWhole) {
-    const std::string before = "\r\n[A]\r\nA=0|0|0|0|0|0\r\n";
-    WriteConfig("UserProfileInfo.ini", before);
-    StartUp();
-    Options->cbbCustomProfile->setEditText(QStringLiteral("two\nlines"));
-    EXPECT_THROW(Options->btnSaveClick(), EProfileNameError);
-    EXPECT_EQ(ReadConfig("UserProfileInfo.ini"), before);
 }
 
 TEST_F(SettingsTest, ProfileNamesThatAreNotUtf8StillMatchTheirSection) {
