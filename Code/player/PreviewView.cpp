@@ -99,10 +99,6 @@ TPreviewView::TPreviewView(QWidget* parent) : QWidget(parent) {
     black.setColor(QPalette::Window, Qt::black);
     black.setColor(QPalette::WindowText, Qt::white);
     setPalette(black);
-    NoticeLine = new QLabel(this);
-    NoticeLine->setAlignment(Qt::AlignCenter);
-    NoticeLine->setWordWrap(true);
-    NoticeLine->hide();
     PointerTimer = new QTimer(this);
     PointerTimer->setSingleShot(true);
     PointerTimer->setInterval(3000);
@@ -144,7 +140,7 @@ bool TPreviewView::CanDrawPicture() const {
 bool TPreviewView::Attach(mpv_handle* mpv) {
     if (!Surface) return false;
     if (Surface->Bind(mpv)) {
-        NoticeLine->hide();
+        if (NoticeLine) NoticeLine->hide();
         return true;
     }
     ShowNotice(QStringLiteral("No picture: the player cannot draw with this display's OpenGL."));
@@ -156,6 +152,13 @@ void TPreviewView::Detach() {
 }
 
 void TPreviewView::ShowNotice(const QString& text) {
+    // Made when first needed: an empty line waiting hidden would be a nameless text to a screen reader.
+    if (!NoticeLine) {
+        NoticeLine = new QLabel(this);
+        NoticeLine->setAlignment(Qt::AlignCenter);
+        NoticeLine->setWordWrap(true);
+        NoticeLine->setGeometry(rect().adjusted(6, 0, -6, 0));
+    }
     NoticeLine->setText(text);
     NoticeLine->show();
     NoticeLine->raise();
@@ -186,5 +189,5 @@ bool TPreviewView::eventFilter(QObject* watched, QEvent* event) {
 void TPreviewView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (Surface) Surface->setGeometry(rect());
-    NoticeLine->setGeometry(rect().adjusted(6, 0, -6, 0));
+    if (NoticeLine) NoticeLine->setGeometry(rect().adjusted(6, 0, -6, 0));
 }

@@ -1,5 +1,6 @@
 #include "TrimBar.h"
 
+#include "AccessibleNames.h"
 #include "PreviewState.h"
 
 #include <QAccessible>
@@ -24,7 +25,8 @@ class TTrimArea : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.drawImage(rect(), Bar->AreaPicture(Which == 4));
+        // Without a row there is no part to convert: the middle is as grey as the sides.
+        painter.drawImage(rect(), Bar->AreaPicture(Which == 4 && Bar->HoldsPart()));
     }
     // A double-click arrives here as a second press.
     void mousePressEvent(QMouseEvent* event) override {
@@ -111,14 +113,20 @@ class TTrimHandleAccessible : public QAccessibleWidget, public QAccessibleValueI
     }
     QString text(QAccessible::Text t) const override {
         // The bridge hands a value on as a number; the description carries the time as it reads.
-        if (t == QAccessible::Value || t == QAccessible::Description) return TimeText(Seconds());
+        if (t == QAccessible::Value || t == QAccessible::Description) {
+            if (!Handle()->TrimBar()->HoldsPart())
+                return t == QAccessible::Value ? QString() : QStringLiteral("No file chosen in the list");
+            return TimeText(Seconds());
+        }
         return QAccessibleWidget::text(t);
     }
-    QVariant currentValue() const override { return Seconds(); }
+    QVariant currentValue() const override { return Handle()->TrimBar()->HoldsPart() ? Seconds() : 0; }
     void setCurrentValue(const QVariant& value) override {
         Handle()->TrimBar()->DragHandleToSeconds(Handle()->Which(), value.toInt());
     }
-    QVariant maximumValue() const override { return std::max<int32_t>(0, TrimDuration); }
+    QVariant maximumValue() const override {
+        return Handle()->TrimBar()->HoldsPart() ? std::max<int32_t>(0, TrimDuration) : 0;
+    }
     QVariant minimumValue() const override { return 0; }
     QVariant minimumStepSize() const override { return 1; }
 
@@ -177,6 +185,8 @@ TTrimBar::TTrimBar(QWidget* parent) : QFrame(parent) {
     (void)accessible;
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
+    // A strip that holds the handles, not a window's frame.
+    SetAccessibleRole(this, QAccessible::Pane);
     setAccessibleName(QStringLiteral("Part to convert"));
     Panel2 = new TTrimArea(this, 2);
     Splitter1 = new TTrimHandle(this, 1);
@@ -228,6 +238,7 @@ void TTrimBar::SetBarWidth(int width) {
 }
 
 void TTrimBar::DragSplitter1To(int x) {
+    if (!Holding) return;
     const int width = std::clamp(x - 1, 1, MaxLeftWidth());
     if (width == LeftWidth) return;
     LeftWidth = width;
@@ -236,6 +247,7 @@ void TTrimBar::DragSplitter1To(int x) {
 }
 
 void TTrimBar::DragSplitter2To(int x) {
+    if (!Holding) return;
     const int width = std::clamp(1 + InnerWidth() - HandleWidth - x, 1, MaxRightWidth());
     if (width == RightWidth) return;
     RightWidth = width;
@@ -253,6 +265,26 @@ int TTrimBar::MaxHandleX(int handle) const {
 
 int32_t TTrimBar::HandleSeconds(int handle, int x) const {
     return handle == 1 ? TrimStartSeconds(x, TrimDuration) : TrimEndSeconds(x, TrimDuration);
+}
+
+int32_t TTrimBar::HandleSeconds(int handle) const {
+    return PartPlaces[handle - 1] >= 0 ? PartTimes[handle - 1] : HandleSeconds(handle, HandleX(handle));
+}
+
+void TTrimBar::SetHoldsPart(bool holds) {
+    if (holds == Holding) return;
+    Holding = holds;
+    if (!holds) PartPlaces[0] = PartPlaces[1] = -1;
+    Panel4->update();
+    TellHandlesMoved();
+}
+
+void TTrimBar::SetPartTimes(int32_t start, int32_t end) {
+    PartTimes[0] = start;
+    PartTimes[1] = end;
+    PartPlaces[0] = L1();
+    PartPlaces[1] = L2();
+    TellHandlesMoved();
 }
 
 void TTrimBar::DragHandleTo(int handle, int x) {
@@ -276,6 +308,9 @@ void TTrimBar::DragHandleToSeconds(int handle, int32_t seconds) {
 }
 
 bool TTrimBar::HandleKey(int handle, int key, Qt::KeyboardModifiers modifiers) {
+    // Taken, so that an arrow does not wander off, but nothing to move without a row.
+    if (!Holding)
+        return key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_Left || key == Qt::Key_Right;
     const int x = HandleX(handle);
     const int low = MinHandleX(handle);
     const int high = MaxHandleX(handle);
@@ -294,7 +329,7 @@ bool TTrimBar::HandleKey(int handle, int key, Qt::KeyboardModifiers modifiers) {
     }
     // A second (ten with Shift) or, where a pixel stands for more, the next position that changes the time.
     const int32_t step = (modifiers & Qt::ShiftModifier) ? 10 : 1;
-    const int32_t now = HandleSeconds(handle, x);
+    const int32_t now = HandleSeconds(handle);
     if (key == Qt::Key_Right) {
         int target = -1;
         for (int next = x + 1; next <= high && target < 0; ++next)
@@ -326,6 +361,7 @@ void TTrimBar::TellHandlesMoved() {
 }
 
 void TTrimBar::Panel2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    if (!Holding) return;
     const int step = TrimNudgeStep(modifiers);
     if (button == Qt::LeftButton && Panel4Width() > step) {
         SetPanel2Width(LeftWidth + step);
@@ -337,6 +373,7 @@ void TTrimBar::Panel2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mod
 }
 
 void TTrimBar::Panel4MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    if (!Holding) return;
     const int step = TrimNudgeStep(modifiers);
     if (button == Qt::LeftButton && Panel4Width() > step) {
         SetPanel2Width(LeftWidth + step);
@@ -348,6 +385,7 @@ void TTrimBar::Panel4MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mod
 }
 
 void TTrimBar::Panel3MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    if (!Holding) return;
     const int step = TrimNudgeStep(modifiers);
     if (button == Qt::RightButton && Panel4Width() > step) {
         SetPanel3Width(RightWidth + step);
@@ -384,5 +422,8 @@ void TTrimBar::Relayout() {
     Panel4->setGeometry(L1() + HandleWidth, top, std::max(0, Panel4Width()), h);
     Splitter2->setGeometry(L2(), top, HandleWidth, h);
     Panel3->setGeometry(L2() + HandleWidth, top, RightWidth, h);
+    // A handle that moved marks its place's time from now on, even back where the row put it.
+    if (PartPlaces[0] != L1()) PartPlaces[0] = -1;
+    if (PartPlaces[1] != L2()) PartPlaces[1] = -1;
     TellHandlesMoved();
 }

@@ -51,7 +51,16 @@ class TTrimBar : public QFrame {
     int MaxHandleX(int handle) const;
     // The seconds a handle at x stands for, read against the row taken into the bar.
     int32_t HandleSeconds(int handle, int x) const;
-    int32_t HandleSeconds(int handle) const { return HandleSeconds(handle, HandleX(handle)); }
+    // What the handle marks now: the row's own time while it stands where the row put it, else its place's.
+    int32_t HandleSeconds(int handle) const;
+
+    // Whether the bar holds a row's part. Without one nothing moves the handles, and a screen reader hears
+    // that no file is chosen.
+    void SetHoldsPart(bool holds);
+    bool HoldsPart() const { return Holding; }
+    // The times of the row just taken in. A pixel of the bar may stand for more than a second, so the
+    // place alone could read a second off; the handles tell these until they move.
+    void SetPartTimes(int32_t start, int32_t end);
     void DragHandleTo(int handle, int x);
     // Drags the handle to where its seconds come nearest to these.
     void DragHandleToSeconds(int handle, int32_t seconds);
@@ -88,6 +97,10 @@ class TTrimBar : public QFrame {
 
     int LeftWidth = 1;
     int RightWidth = 1;
+    bool Holding = false;
+    // The row's start and end, and where the row placed the handles; a place is -1 once its handle moved.
+    int32_t PartTimes[2] = {-1, -1};
+    int PartPlaces[2] = {-1, -1};
     QImage ImgL, ImgR, SidePicture, MiddlePicture;
 };
 

@@ -366,7 +366,24 @@ void TFrmMainForm::FormShow() {
         QTimer::singleShot(0, this, [this] {
             const TStringList files = CommonLib->RemoveDuplicatePaths(StartupFiles);
             StartupFiles.clear();
+            // The keyboard started on Add Files while the list was empty; it moves to the list with the
+            // first file in it, unless the user has taken it elsewhere meanwhile.
+            const auto intoList = [this] {
+                QWidget* at = focusWidget();
+                if (!at || at == btnOpenFile ||
+                    (at == dxTreeSourceFileInfo && !dxTreeSourceFileInfo->FocusedRow()))
+                    FocusWhereWorkBegins();
+            };
+            // Queued: the row is framed once the list has finished taking it in.
+            const QMetaObject::Connection arriving =
+                connect(dxTreeSourceFileInfo->model(), &QAbstractItemModel::rowsInserted, this, intoList,
+                        Qt::QueuedConnection);
             CommonLib->AddStartupFiles(dxTreeSourceFileInfo, files);
+            disconnect(arriving);
+            // The box that named files left out had the keyboard; without a window manager to hand it
+            // back, the window takes it again itself.
+            if (!QApplication::activeWindow() && isVisible()) activateWindow();
+            intoList();
         });
     }
 }

@@ -152,6 +152,12 @@ class TFrmMainForm : public QWidget, public TBatchWindows {
     void dxTreeSourceFileInfoKeyDown(int key);
     void dxTreeSourceFileInfoEndDrag(bool droppedOnGrid);
     void actDxTreeListOnClickExecute();
+    // However the selection changed, the bar holds a selected row, or none when nothing is selected.
+    void dxTreeSourceFileInfoSelectionChanged();
+    // Places the handles at the row's start and end, read against its length, without moving any row.
+    void TakeRowIntoTrimBar(QTreeWidgetItem* row);
+    // The file of the row the trim bar holds; empty when it holds none.
+    std::string TrimRowPath;
     void dxTreeSourceFileInfoDblClick();
     void dstrckbrMainformTimer(uint32_t positionMs, uint32_t durationMs);
     void Splitter1Moved();
@@ -163,9 +169,12 @@ class TFrmMainForm : public QWidget, public TBatchWindows {
 
     // --- Keyboard: tab order, shortcuts and the tooltips that name them ---
     void CreateKeyboard();
-    // Space in the list: pauses what plays, resumes what is paused, or plays the selected rows.
+    // Space in the list: selects the framed row when it is not selected, as in any list; otherwise pauses
+    // what plays, resumes what is paused, or plays the selected rows.
+    void SpaceInList();
     void PlayOrPausePreview();
     // Enter on a row: takes it into the trim bar and plays it (a paused row resumes, a playing one goes on).
+    // A framed row that is not selected becomes the one selected row first.
     void PlaySelectedRows();
     // The keyboard starts where work begins: in the list, or on Add Files while the list is empty.
     void FocusWhereWorkBegins();

@@ -64,7 +64,7 @@ void TFrmMainForm::CreateKeyboard() {
     }
     connect(dxTreeSourceFileInfo, &TSourceTreeList::PlayKeyPressed, this, [this](int key) {
         if (key == Qt::Key_Space)
-            PlayOrPausePreview();
+            SpaceInList();
         else
             PlaySelectedRows();
     });
@@ -78,6 +78,12 @@ void TFrmMainForm::CreateKeyboard() {
     btnPause->setToolTip(QStringLiteral("Pause (Space in the list)"));
 }
 
+void TFrmMainForm::SpaceInList() {
+    QTreeWidgetItem* framed = dxTreeSourceFileInfo->FocusedRow();
+    if (framed && !framed->isSelected()) return framed->setSelected(true);
+    PlayOrPausePreview();
+}
+
 void TFrmMainForm::PlayOrPausePreview() {
     if (Preview->PlayingFile.empty()) return btnPlayClick();
     if (Preview->IsPlaying)
@@ -87,6 +93,11 @@ void TFrmMainForm::PlayOrPausePreview() {
 }
 
 void TFrmMainForm::PlaySelectedRows() {
+    // Enter acts on the row it stands on, as a double-click does.
+    QTreeWidgetItem* framed = dxTreeSourceFileInfo->FocusedRow();
+    if (framed && !framed->isSelected())
+        dxTreeSourceFileInfo->setCurrentItem(framed, TSourceTreeList::colFileName,
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     actDxTreeListOnClickExecute();
     for (QTreeWidgetItem* row : dxTreeSourceFileInfo->SelectedRows()) {
         const std::string path = TSourceTreeList::Cell(row, TSourceTreeList::colFileName);
@@ -102,15 +113,16 @@ void TFrmMainForm::PlaySelectedRows() {
 
 void TFrmMainForm::SetTrimAtPlayingPosition(int handle) {
     // Nothing plays, or no row has been taken into the bar: there is no position to mark.
-    if (Preview->PlayingFile.empty() || TrimDuration <= 0) return;
+    if (Preview->PlayingFile.empty() || TrimDuration <= 0 || !Panel1->HoldsPart()) return;
     Panel1->DragHandleToSeconds(handle, Preview->PositionSeconds());
 }
 
 void TFrmMainForm::FocusWhereWorkBegins() {
-    if (dxTreeSourceFileInfo->RowCount() > 0)
-        dxTreeSourceFileInfo->setFocus(Qt::OtherFocusReason);
-    else
-        btnOpenFile->setFocus(Qt::OtherFocusReason);
+    if (dxTreeSourceFileInfo->RowCount() == 0) return btnOpenFile->setFocus(Qt::OtherFocusReason);
+    // The frame shows where the keyboard is: on the first row, until the keys move it.
+    if (!dxTreeSourceFileInfo->FocusedRow())
+        dxTreeSourceFileInfo->SetFocusedRow(dxTreeSourceFileInfo->Row(0));
+    dxTreeSourceFileInfo->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmMainForm::changeEvent(QEvent* event) {

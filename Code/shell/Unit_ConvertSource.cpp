@@ -75,6 +75,9 @@ void TFrmMainForm::CreatePreviewObjects() {
             &TFrmMainForm::dxTreeSourceFileInfoEndDrag);
     connect(dxTreeSourceFileInfo, &TSourceTreeList::Clicked, this,
             &TFrmMainForm::actDxTreeListOnClickExecute);
+    // A row chosen by the keys or a screen reader is taken into the trim bar as a clicked one is.
+    connect(dxTreeSourceFileInfo->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TFrmMainForm::dxTreeSourceFileInfoSelectionChanged);
     connect(dxTreeSourceFileInfo, &TSourceTreeList::DoubleClicked, this,
             &TFrmMainForm::dxTreeSourceFileInfoDblClick);
     connect(dxTreeSourceFileInfo, &TSourceTreeList::FilesDropped, this,
@@ -153,26 +156,42 @@ void TFrmMainForm::RzBmpButton1Click() {
 void TFrmMainForm::actDxTreeListOnClickExecute() {
     Panel1->SetBarWidth(TTrimBar::BarWidth);
     for (QTreeWidgetItem* row : dxTreeSourceFileInfo->SelectedRows()) {
-        if (TSourceTreeList::Cell(row, TSourceTreeList::colFileName) == Preview->PlayingFile) continue;
-        Preview->StopVideo();
-        TrimDuration =
-            CommonLib->TimeTextToSecondsLenient(TSourceTreeList::Cell(row, TSourceTreeList::colDuration));
-        const int32_t start =
-            CommonLib->TimeTextToSecondsLenient(TSourceTreeList::Cell(row, TSourceTreeList::colStartTime));
-        const int32_t end =
-            CommonLib->TimeTextToSecondsLenient(TSourceTreeList::Cell(row, TSourceTreeList::colEndTime));
-        SeekOnStartMove = false;
-        // A row without a length has no handle positions.
-        if (TrimDuration > 0) {
-            int panel2 = TrimPanel2Width(start, TrimDuration);
-            int panel3 = TrimPanel3Width(end, TrimDuration);
-            // Small differences are left alone so that a handle does not jitter by a pixel.
-            if (std::abs(panel2 - Panel1->Panel2Width()) < 2) panel2 = Panel1->Panel2Width();
-            if (std::abs(panel3 - Panel1->Panel3Width()) < 3) panel3 = Panel1->Panel3Width();
-            Panel1->SetPanelWidths(panel2, panel3);
-        }
-        SeekOnStartMove = true;
+        const std::string path = TSourceTreeList::Cell(row, TSourceTreeList::colFileName);
+        // The row that plays is left alone once the bar holds it; taken in, it goes on playing.
+        if (path == Preview->PlayingFile && path == TrimRowPath) continue;
+        if (path != Preview->PlayingFile) Preview->StopVideo();
+        TakeRowIntoTrimBar(row);
     }
+}
+
+void TFrmMainForm::TakeRowIntoTrimBar(QTreeWidgetItem* row) {
+    TrimDuration =
+        CommonLib->TimeTextToSecondsLenient(TSourceTreeList::Cell(row, TSourceTreeList::colDuration));
+    const int32_t start =
+        CommonLib->TimeTextToSecondsLenient(TSourceTreeList::Cell(row, TSourceTreeList::colStartTime));
+    const int32_t end =
+        CommonLib->TimeTextToSecondsLenient(TSourceTreeList::Cell(row, TSourceTreeList::colEndTime));
+    SeekOnStartMove = false;
+    Panel1->SetHoldsPart(true);
+    // A row without a length has no handle positions.
+    if (TrimDuration > 0) {
+        int panel2 = TrimPanel2Width(start, TrimDuration);
+        int panel3 = TrimPanel3Width(end, TrimDuration);
+        // Small differences are left alone so that a handle does not jitter by a pixel.
+        if (std::abs(panel2 - Panel1->Panel2Width()) < 2) panel2 = Panel1->Panel2Width();
+        if (std::abs(panel3 - Panel1->Panel3Width()) < 3) panel3 = Panel1->Panel3Width();
+        Panel1->SetPanelWidths(panel2, panel3);
+        Panel1->SetPartTimes(start, end);
+    }
+    TrimRowPath = TSourceTreeList::Cell(row, TSourceTreeList::colFileName);
+    SeekOnStartMove = true;
+}
+
+void TFrmMainForm::dxTreeSourceFileInfoSelectionChanged() {
+    if (dxTreeSourceFileInfo->HasSelection()) return actDxTreeListOnClickExecute();
+    // Nothing chosen: the handles have no row to move.
+    Panel1->SetHoldsPart(false);
+    TrimRowPath.clear();
 }
 
 void TFrmMainForm::dxTreeSourceFileInfoDblClick() {

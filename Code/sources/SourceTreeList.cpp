@@ -79,6 +79,20 @@ class TFileCellDelegate : public TPathDelegate {
     mutable QIcon Mark;
 };
 
+// A row whose hidden check cell reads to a screen reader as what it is, a check that the file is to be
+// converted, and not as its text.
+class TSourceRowItem : public QTreeWidgetItem {
+  public:
+    QVariant data(int column, int role) const override {
+        if (column == TSourceTreeList::colCheck) {
+            if (role == Qt::AccessibleTextRole) return QStringLiteral("convert this file");
+            if (role == Qt::CheckStateRole)
+                return text(column) == QLatin1String("True") ? Qt::Checked : Qt::Unchecked;
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+};
+
 } // namespace
 
 QStringList LocalFilesOfDrop(const QMimeData* data) {
@@ -145,7 +159,7 @@ void TSourceTreeList::SetCell(QTreeWidgetItem* row, int column, const std::strin
 }
 
 QTreeWidgetItem* TSourceTreeList::AppendRow() {
-    auto* row = new QTreeWidgetItem;
+    auto* row = new TSourceRowItem;
     row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
                   Qt::ItemNeverHasChildren);
     // Adding must not move the focus mark: inserting into an empty grid would otherwise focus the new row.

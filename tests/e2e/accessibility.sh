@@ -5,7 +5,8 @@
 # kept as text in the artefact folder.
 # Usage: accessibility.sh <application folder> <artefact folder> [names|trim]
 #   names: every control named, the windows' roles, a converted row's outcome in its description
-#   trim:  the trim bar's handles read as sliders named Start and End, with their value as a time
+#   trim:  the trim bar's handles read as sliders named Start and End, with their value as a time; a row
+#          chosen with the arrow keys is the one a screen reader's Start value sets
 set -euo pipefail
 appSource=$1
 artefacts=$2
@@ -50,9 +51,13 @@ listFilled() {
 waitFor 300 listFilled || fail "the list never showed the two files (tree: main-window.txt)"
 
 if [ "$mode" = trim ]; then
-    walk --window Vantorel --dump "$artefacts/main-window.txt" --trim ||
-        fail "the trim bar's handles do not read as sliders Start and End with times (tree: main-window.txt)"
-    echo "PASS: the trim handles read as sliders"
+    # The keyboard starts in the list, on the first row; Down chooses the second, which the handles then hold.
+    xdotool key Down
+    walk --window Vantorel --dump "$artefacts/main-window.txt" --trim --set-start 7 ||
+        fail "the trim handles do not read as sliders Start and End with times, or the Start slider did not" \
+            "set the row chosen with the keys (tree: main-window.txt)"
+    shot "1-start-set"
+    echo "PASS: the trim handles read as sliders and set the row chosen with the keys"
     exit 0
 fi
 

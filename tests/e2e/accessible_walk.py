@@ -5,11 +5,14 @@ as text and checks it.
     accessible_walk.py --pid PID --window TITLE --dump FILE [--timeout S] [checks...]
 
 Checks (each failure is one line on stderr, and the exit code is 1):
-  always          every control in the window has a name (a drop-down list one of its own: the label it is
-                  labelled by, since the toolkit reads its selected item as its name); the window, and every
-                  other window of the program on the screen, reads as a frame or a dialog
+  always          every control in the window has a name; a drop-down list is named by the caption it is
+                  labelled by and reads its choice as its value (text); the window, and every other window of
+                  the program on the screen, reads as a frame or a dialog, and nothing inside a window does;
+                  every picture has a name; a row's hidden check cell reads as a check, not as its text "True"
   --outcome TEXT  a cell of a list or tree has TEXT in its description
   --trim          the trim bar's two handles read as sliders named Start and End whose value reads as a time
+  --set-start S   (with --trim) a screen reader sets the Start slider to S seconds: the selected row's start
+                  cell then reads that time
 """
 
 import argparse
@@ -65,7 +68,8 @@ def states_of(obj):
     if states is None:
         return set()
     return {s for s in (Atspi.StateType.SHOWING, Atspi.StateType.VISIBLE, Atspi.StateType.FOCUSED,
-                        Atspi.StateType.ENABLED, Atspi.StateType.FOCUSABLE, Atspi.StateType.SELECTED)
+                        Atspi.StateType.ENABLED, Atspi.StateType.FOCUSABLE, Atspi.StateType.SELECTED,
+                        Atspi.StateType.CHECKED)
             if states.contains(s)}
 
 
@@ -94,13 +98,18 @@ def value_text(obj):
 
 
 def own_name(obj):
-    """The name a screen reader speaks for the control: a drop-down list's label (its name is its selected
-    item); any other control's name, or its label when it has no name."""
+    """The name a screen reader speaks for the control: its name, or its label when it has no name."""
     name = safe(obj.get_name, "") or ""
     labels = labels_of(obj)
-    if safe(obj.get_role) == R.COMBO_BOX:
-        return labels[0] if labels else ""
     return name or (labels[0] if labels else "")
+
+
+def text_of(obj):
+    """The text of an object with the Text interface, None without one."""
+    text = safe(obj.get_text_iface)
+    if text is None:
+        return None
+    return safe(lambda: text.get_text(0, -1), "") or ""
 
 
 class Walk:
@@ -127,6 +136,8 @@ class Walk:
         value = value_text(obj)
         if value is not None and role in (R.SLIDER, R.PROGRESS_BAR, R.SCROLL_BAR, R.SPIN_BUTTON):
             line += f" value={value!r}"
+        if role == R.COMBO_BOX:
+            line += f" value={text_of(obj)!r}"
         states = sorted(s.value_nick for s in states_of(obj))
         if states:
             line += f" states={','.join(states)}"
@@ -177,14 +188,27 @@ def check_windows(app, failures):
 
 def check_names(walk, failures):
     for depth, obj, role, name, _ in walk.nodes:
-        if depth == 0 or role not in CONTROLS:
-            continue
-        if own_name(obj):
+        if depth == 0:
             continue
         if role == R.COMBO_BOX:
-            failures.append(f"combo box {name!r} is named only by its selected item: no label names it")
-        else:
+            labels = labels_of(obj)
+            if not name or name not in labels:
+                failures.append(f"combo box {name!r} is not named by its caption (labelled by {labels!r})")
+            elif text_of(obj) is None:
+                failures.append(f"combo box {name!r} does not read its choice as its value")
+        elif role in CONTROLS and not own_name(obj):
             failures.append(f"{CONTROLS[role]} without a name (description {walk_description(obj)!r})")
+        elif role == R.IMAGE and not name:
+            failures.append(f"picture without a name in {parent_name(obj)!r}")
+        elif role in WINDOW_ROLES:
+            failures.append(f"{name!r} inside the window reads as {safe(obj.get_role_name, '?')!r}")
+        elif role in CELL_ROLES and name == "True":
+            failures.append("a row's check cell reads as its text 'True', not as a check")
+
+
+def parent_name(obj):
+    parent = safe(obj.get_parent)
+    return "" if parent is None else (safe(parent.get_name, "") or safe(parent.get_role_name, "?"))
 
 
 def walk_description(obj):
@@ -217,6 +241,37 @@ def check_trim(walk, failures):
                             f"(value text, description, name, text: {readings!r})")
 
 
+def set_start(walk, seconds, failures):
+    """Sets the Start slider as a screen reader does and reads the selected row's start cell back."""
+    sliders = [obj for _, obj, role, name, _ in walk.nodes
+               if role == R.SLIDER and re.search(r"\bStart\b", name, re.I)]
+    tables = [obj for _, obj, role, _, _ in walk.nodes if role in (R.TREE_TABLE, R.TABLE, R.TREE)]
+    if not sliders or not tables:
+        failures.append("set-start: no Start slider or no list")
+        return
+    value = safe(sliders[0].get_value_iface)
+    table = safe(tables[0].get_table_iface)
+    if value is None or table is None:
+        failures.append("set-start: the slider has no value or the list no table")
+        return
+    rows = safe(table.get_selected_rows, []) or []
+    if len(rows) != 1:
+        failures.append(f"set-start: {len(rows)} rows selected, not one")
+        return
+    value.set_current_value(float(seconds))
+    wanted = f"{seconds // 3600:02d}:{seconds % 3600 // 60:02d}:{seconds % 60:02d}"
+    for _ in range(20):
+        column = next((c for c in range(safe(table.get_n_columns, 0) or 0)
+                       if safe(lambda: table.get_column_description(c)) == "Start Time"), 4)
+        cell = safe(lambda: table.get_accessible_at(rows[0], column))
+        got = safe(cell.get_name, "") if cell is not None else ""
+        if got == wanted:
+            return
+        time.sleep(0.25)
+    failures.append(f"set-start: the selected row's start reads {got!r} after the slider was set to {wanted}, "
+                    f"and the slider reads {value_text(sliders[0])!r}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--pid", type=int, required=True)
@@ -225,6 +280,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=60)
     parser.add_argument("--outcome")
     parser.add_argument("--trim", action="store_true")
+    parser.add_argument("--set-start", type=int)
     args = parser.parse_args()
 
     app = find_application(args.pid, args.timeout)
@@ -244,6 +300,8 @@ def main():
     failures = []
     if args.trim:
         check_trim(walk, failures)
+        if args.set_start is not None:
+            set_start(walk, args.set_start, failures)
     else:
         check_windows(app, failures)
         check_names(walk, failures)

@@ -81,8 +81,10 @@ TEST_F(AccessibleNames, EveryControlIsNamedAfterItsCaptionOrWhatItShows) {
     EXPECT_EQ(Main.btnOpenFile->text().toStdString(), "Add");
 }
 
-// A drop-down list reads its selected item as its name; its caption reaches the reader as its label.
-TEST_F(AccessibleNames, DropDownListsAreLabelledByTheirCaptions) {
+// A drop-down list is named and labelled by its caption and reads its choice as its value.
+TEST_F(AccessibleNames, DropDownListsAreNamedByTheirCaptionsAndReadTheirChoiceAsTheirValue) {
+    // Shown, the main window's lists hold their choices.
+    Main.show();
     const std::vector<std::pair<QComboBox*, const char*>> cases = {
         {Main.cbbOutputFiletype, "Output FileType:"},      {Main.cbbProfile, "Profile Settings:"},
         {Options.cbbCustomProfile, "Custom Profile:"},     {Options.cbbVideoSize, "Video Size:"},
@@ -98,7 +100,52 @@ TEST_F(AccessibleNames, DropDownListsAreLabelledByTheirCaptions) {
         EXPECT_EQ(labels.front(), caption);
         // The list that drops down says whose it is.
         EXPECT_EQ(NameOf(list->view()), caption);
+        EXPECT_EQ(NameOf(list), caption);
+        EXPECT_EQ(Accessible(list)->role(), QAccessible::ComboBox);
+        EXPECT_EQ(Accessible(list)->text(QAccessible::Value), list->currentText()) << caption;
+        // The lists that drop down, and the field of the one that takes typing, are its children still.
+        ASSERT_GE(Accessible(list)->childCount(), 1);
+        EXPECT_EQ(Accessible(list)->child(0)->object(), list->view());
     }
+    EXPECT_EQ(Accessible(Main.cbbProfile)->text(QAccessible::Value).toStdString(), "Normal Quality");
+    EXPECT_FALSE(Main.cbbOutputFiletype->currentText().isEmpty());
+}
+
+TEST_F(AccessibleNames, ThePreviewAndTheTrimBarArePanelsAndThePreviewsPicturesSayWhatTheyAre) {
+    for (QWidget* panel : {static_cast<QWidget*>(Main.pnlMediaView), static_cast<QWidget*>(Main.Panel1)})
+        EXPECT_EQ(Accessible(panel)->role(), QAccessible::Pane) << NameOf(panel);
+    EXPECT_EQ(NameOf(Main.pnlMediaView), "Preview");
+    EXPECT_EQ(NameOf(Main.Panel1), "Part to convert");
+    // No picture or text of the preview is left without a name.
+    Main.show();
+    std::vector<QAccessibleInterface*> left = {Accessible(Main.pnlMediaView)};
+    for (QWidget* beside : {static_cast<QWidget*>(Main.imgPlay), static_cast<QWidget*>(Main.pnlCurTime)})
+        left.push_back(Accessible(beside));
+    while (!left.empty()) {
+        QAccessibleInterface* part = left.back();
+        left.pop_back();
+        if (part->role() == QAccessible::Graphic || part->role() == QAccessible::StaticText) {
+            EXPECT_FALSE(part->text(QAccessible::Name).isEmpty())
+                << part->object()->metaObject()->className();
+        }
+        for (int i = 0; i < part->childCount(); ++i)
+            left.push_back(part->child(i));
+    }
+}
+
+TEST_F(AccessibleNames, EachRowsHiddenCheckCellReadsAsACheckedConvertThisFile) {
+    Main.show();
+    TSourceTreeList* list = Main.dxTreeSourceFileInfo;
+    QTreeWidgetItem* row = list->AppendRow();
+    TSourceTreeList::SetCell(row, TSourceTreeList::colCheck, "True");
+    TSourceTreeList::SetCell(row, TSourceTreeList::colFileName, "/v/a.mp4");
+    QApplication::processEvents();
+    QAccessibleInterface* cell = Accessible(list)->tableInterface()->cellAt(0, TSourceTreeList::colCheck);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name).toStdString(), "convert this file");
+    EXPECT_TRUE(cell->state().checked);
+    // The cell itself keeps its text: it is what the batch reads.
+    EXPECT_EQ(TSourceTreeList::Cell(row, TSourceTreeList::colCheck), "True");
 }
 
 TEST_F(AccessibleNames, EachRowDescribesHowItsConversionEnded) {

@@ -8,11 +8,15 @@
 #include "Unit_Converting.h"
 #include "Unit_Option.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
+
+#include <functional>
 
 using namespace fixtures;
 
@@ -34,6 +38,12 @@ class Keyboard : public SourceWindowTest {
         if (!target) target = Form.get();
         QTest::keyClick(target, Qt::Key(key), modifiers);
     }
+
+    // A trim handle as a screen reader meets it.
+    QAccessibleInterface* Handle(int handle) const {
+        return QAccessible::queryAccessibleInterface(Form->Panel1->Handle(handle));
+    }
+    int HandleValue(int handle) const { return Handle(handle)->valueInterface()->currentValue().toInt(); }
 };
 
 } // namespace
@@ -280,9 +290,10 @@ TEST_F(Keyboard, TheTrimHandlesTakeTheKeyboardAndMarkThePartAsADragThereWould) {
         EXPECT_EQ(CellOf(0, TSourceTreeList::colEndTime), step.end);
         EXPECT_EQ(CellOf(0, TSourceTreeList::colCutTime), step.cut);
     }
-    // What the encoder is told: the same cut.
+    // What the encoder is told: the same cut, and for an end at the file's end one second more, which
+    // reaches the last frame of a file whose exact length the row does not know.
     EXPECT_EQ(CustomProc->GetRowStartText(file), "00:01:39");
-    EXPECT_EQ(CustomProc->GetRowCutSecondsText(file), "1");
+    EXPECT_EQ(CustomProc->GetRowCutSecondsText(file), "2");
     EXPECT_EQ(StopAtTime, "00:01:40");
 }
 
@@ -333,5 +344,156 @@ TEST_F(Keyboard, TheFocusedRowIsFramedWhileTheListHasTheFocus) {
         // Only the focused row changes.
         const QRect other = List->visualItemRect(List->Row(1));
         EXPECT_EQ(here.copy(other), elsewhere.copy(other));
+    }
+}
+
+TEST_F(Keyboard, EveryWayOfChoosingARowTakesItIntoTheTrimBar) {
+    const std::string twelve = Clip("choose12.mp4", 12);
+    const auto table = [this] { return QAccessible::queryAccessibleInterface(List)->tableInterface(); };
+    // Each makes the second row the selected one, starting from the list as the program opens with it.
+    const struct {
+        const char* what;
+        std::function<void()> choose;
+    } ways[] = {
+        {"Down from the framed row at start",
+         [&] {
+             List->setFocus();
+             List->SetFocusedRow(List->Row(0));
+             Press(Qt::Key_Down);
+         }},
+        {"Down from the row that plays, paused",
+         [&] {
+             List->setFocus();
+             List->SetFocusedRow(List->Row(0));
+             List->Row(0)->setSelected(true);
+             Press(Qt::Key_Return);
+             ASSERT_EQ(Form->Preview->PlayingFile, twelve);
+             Press(Qt::Key_Space);
+             Press(Qt::Key_Down);
+         }},
+        {"a screen reader's selection",
+         [&] {
+             List->Row(0)->setSelected(true);
+             Form->actDxTreeListOnClickExecute();
+             table()->unselectRow(0);
+             table()->selectRow(1);
+         }},
+        {"a click",
+         [&] {
+             QTest::mouseClick(List->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               List->visualItemRect(List->Row(1)).center());
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        List->clear();
+        AddRow(twelve, "00:00:12");
+        AddRow("/v/nine.avi", "00:00:09", "00:00:02", "00:00:07");
+        way.choose();
+        ASSERT_EQ(List->SelectedRows(), std::vector<QTreeWidgetItem*>{List->Row(1)});
+
+        // The handles read the chosen row's part, against its length.
+        EXPECT_EQ(Handle(2)->valueInterface()->maximumValue().toInt(), 9);
+        EXPECT_EQ(HandleValue(1), 2);
+        EXPECT_EQ(HandleValue(2), 7);
+        EXPECT_EQ(Handle(1)->text(QAccessible::Description).toStdString(), "00:00:02");
+
+        // The keys and a screen reader's value move that row's part, and the handles say what it now is.
+        Form->Panel1->Splitter2->setFocus(Qt::TabFocusReason);
+        Press(Qt::Key_Left);
+        EXPECT_EQ(CellOf(1, TSourceTreeList::colEndTime), "00:00:06");
+        EXPECT_EQ(HandleValue(2), 6);
+        Handle(1)->valueInterface()->setCurrentValue(4);
+        EXPECT_EQ(CellOf(1, TSourceTreeList::colStartTime), "00:00:04");
+        EXPECT_EQ(CellOf(1, TSourceTreeList::colCutTime), "00:00:02");
+        EXPECT_EQ(HandleValue(1), 4);
+        // The row left keeps its whole file.
+        EXPECT_EQ(CellOf(0, TSourceTreeList::colStartTime), "00:00:00");
+        EXPECT_EQ(CellOf(0, TSourceTreeList::colEndTime), "00:00:12");
+        Form->RzBmpButton1Click();
+    }
+}
+
+TEST_F(Keyboard, WithNoRowChosenTheHandlesSaySoAndMoveNothing) {
+    AddRow("/v/hundred.avi", "00:01:40", "00:00:20", "00:01:20");
+    for (const bool chosenBefore : {false, true}) {
+        SCOPED_TRACE(chosenBefore ? "a row chosen, then let go of with Ctrl+Space" : "no row chosen yet");
+        if (chosenBefore) {
+            List->setFocus();
+            List->SetFocusedRow(List->Row(0));
+            List->Row(0)->setSelected(true);
+            Press(Qt::Key_Space, Qt::ControlModifier);
+            ASSERT_FALSE(List->HasSelection());
+        }
+        for (const int handle : {1, 2}) {
+            Form->Panel1->Handle(handle)->setFocus(Qt::TabFocusReason);
+            const int x = Form->Panel1->HandleX(handle);
+            for (const int key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Home, Qt::Key_End}) {
+                Press(key);
+                EXPECT_EQ(Form->Panel1->HandleX(handle), x) << QKeySequence(key).toString().toStdString();
+            }
+            Handle(handle)->valueInterface()->setCurrentValue(50);
+            EXPECT_EQ(Form->Panel1->HandleX(handle), x);
+            EXPECT_EQ(Handle(handle)->text(QAccessible::Description).toStdString(),
+                      "No file chosen in the list");
+        }
+        EXPECT_EQ(CellOf(0, TSourceTreeList::colStartTime), "00:00:20");
+        EXPECT_EQ(CellOf(0, TSourceTreeList::colEndTime), "00:01:20");
+    }
+}
+
+TEST_F(Keyboard, EnterAndSpaceActOnTheFramedRowThoughItIsNotSelected) {
+    const std::string video = Clip("keys-framed5.mp4", 5);
+    AddRow("/v/other.avi");
+    AddRow(video, "00:00:05");
+    List->setFocus();
+
+    // Space on a framed row that is not selected selects it, as in any list, and plays nothing.
+    List->SetFocusedRow(List->Row(1));
+    Press(Qt::Key_Space);
+    EXPECT_TRUE(List->Row(1)->isSelected());
+    EXPECT_TRUE(Form->Preview->PlayingFile.empty());
+
+    // Enter plays the framed row; it becomes the selected row, the one the trim bar holds.
+    List->clearSelection();
+    List->Row(0)->setSelected(true);
+    List->SetFocusedRow(List->Row(1));
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Form->Preview->PlayingFile, video);
+    EXPECT_TRUE(Form->Preview->IsPlaying);
+    EXPECT_EQ(List->SelectedRows(), std::vector<QTreeWidgetItem*>{List->Row(1)});
+    EXPECT_EQ(Handle(2)->valueInterface()->maximumValue().toInt(), 5);
+    Form->RzBmpButton1Click();
+}
+
+// The window as the command line opens it: the keyboard starts in the list once the files are in, and
+// comes back there after the box that names the files left out.
+TEST_F(SourceWindowTest, TheKeyboardStartsInTheListWhenTheCommandLineNamesFiles) {
+    const std::string clip = Clip("start-with3.mp4", 3);
+    const struct {
+        const char* what;
+        std::vector<std::string> files;
+        size_t boxes;
+    } cases[] = {
+        {"every file added", {clip}, 0},
+        {"one left out", {clip, MediaPath("start-missing.mp4")}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Form.reset();
+        Form = std::make_unique<TFrmMainForm>();
+        List = Form->dxTreeSourceFileInfo;
+        TFrmMainForm::StartupFiles = c.files;
+        ModalAnswerer<QMessageBox> boxes(std::vector<QMessageBox::StandardButton>{QMessageBox::Ok});
+        Form->show();
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return List->RowCount() == 1 && boxes.Seen.size() == c.boxes; }));
+        // Where the keyboard is once the window has settled, the box closed.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }));
+        QTest::qWait(200);
+        EXPECT_EQ(Form->focusWidget(), static_cast<QWidget*>(List));
+        // The first row framed, so that the keys have a row to start from; nothing chosen yet.
+        EXPECT_EQ(List->FocusedRow(), List->Row(0));
+        EXPECT_FALSE(List->HasSelection());
     }
 }

@@ -22,6 +22,7 @@ void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton bu
 
 TEST(TrimBar, StartsWithTheWholeFileMarkedAndKeepsEveryAreaVisible) {
     TTrimBar bar;
+    bar.SetHoldsPart(true);
     EXPECT_EQ(bar.width(), 260);
     EXPECT_EQ(bar.L1(), 2);
     EXPECT_EQ(bar.L2(), 238);
@@ -45,6 +46,7 @@ TEST(TrimBar, StartsWithTheWholeFileMarkedAndKeepsEveryAreaVisible) {
 
 TEST(TrimBar, DraggingAHandleSignalsEveryChangeOfPosition) {
     TTrimBar bar;
+    bar.SetHoldsPart(true);
     bar.show();
     QSignalSpy moved(&bar, &TTrimBar::Splitter1Moved);
     SendMouse(bar.Splitter1, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
@@ -85,6 +87,7 @@ TEST(TrimBar, ClicksOnTheAreasNudgeTheHandles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TTrimBar bar;
+        bar.SetHoldsPart(true);
         bar.SetPanelWidths(c.panel2, c.panel3);
         const int l1 = bar.L1(), l2 = bar.L2();
         QSignalSpy starts(&bar, &TTrimBar::Splitter1Moved);
@@ -145,6 +148,7 @@ TEST(TrimArithmetic, HandlePositionsAndRowTimesMapBothWays) {
 
 TEST(TrimBar, AScreenReaderMeetsEachHandleAsASliderWhoseValueIsATime) {
     TTrimBar bar;
+    bar.SetHoldsPart(true);
     TrimDuration = 200;
     QSignalSpy moved(&bar, &TTrimBar::Splitter1Moved);
     struct Expect {
@@ -171,5 +175,51 @@ TEST(TrimBar, AScreenReaderMeetsEachHandleAsASliderWhoseValueIsATime) {
     // The areas beside the handles have names too.
     for (QWidget* area : {bar.Panel2, bar.Panel4, bar.Panel3, static_cast<QWidget*>(&bar)})
         EXPECT_FALSE(QAccessible::queryAccessibleInterface(area)->text(QAccessible::Name).isEmpty());
+    TrimDuration = 0;
+}
+
+TEST(TrimBar, WithoutARowNothingMovesTheHandlesAndTheMiddleIsGrey) {
+    TTrimBar bar;
+    TrimDuration = 200;
+    bar.SetPanelWidths(50, 50);
+    const QImage held = bar.grab().toImage();
+    QSignalSpy starts(&bar, &TTrimBar::Splitter1Moved);
+    QSignalSpy ends(&bar, &TTrimBar::Splitter2Moved);
+    bar.DragSplitter1To(100);
+    bar.DragSplitter2To(100);
+    bar.DragHandleToSeconds(1, 150);
+    for (QWidget* area : {bar.Panel2, bar.Panel4, bar.Panel3})
+        for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton})
+            QTest::mouseClick(area, button, Qt::NoModifier, QPoint(0, 3));
+    EXPECT_TRUE(bar.HandleKey(1, Qt::Key_End, Qt::NoModifier));
+    EXPECT_FALSE(bar.HandleKey(1, Qt::Key_A, Qt::NoModifier));
+    EXPECT_EQ(bar.Panel2Width(), 50);
+    EXPECT_EQ(bar.Panel3Width(), 50);
+    EXPECT_EQ(starts.count() + ends.count(), 0);
+    // The part to convert shows in orange only while a row is held.
+    bar.SetHoldsPart(true);
+    const QRect middle = bar.Panel4->geometry();
+    EXPECT_NE(bar.grab().toImage().copy(middle), held.copy(middle));
+    TrimDuration = 0;
+}
+
+TEST(TrimBar, TheHandlesTellTheRowsTimesUntilTheyMove) {
+    // At 9 seconds over 216 pixels a place stands for a second and a bit: 2 seconds place the start where
+    // the arithmetic of places reads 1.
+    TTrimBar bar;
+    bar.SetHoldsPart(true);
+    TrimDuration = 9;
+    bar.SetPanelWidths(TrimPanel2Width(2, 9), TrimPanel3Width(7, 9));
+    ASSERT_EQ(bar.HandleSeconds(1, bar.L1()), 1);
+    bar.SetPartTimes(2, 7);
+    EXPECT_EQ(bar.HandleSeconds(1), 2);
+    EXPECT_EQ(bar.HandleSeconds(2), 7);
+    // Right goes on from the row's own second; a handle that moved reads its place, even back where it was.
+    const int placed = bar.L1();
+    bar.HandleKey(1, Qt::Key_Right, Qt::NoModifier);
+    EXPECT_EQ(bar.HandleSeconds(1), 3);
+    bar.DragSplitter1To(placed);
+    EXPECT_EQ(bar.HandleSeconds(1), 1);
+    EXPECT_EQ(bar.HandleSeconds(2), 7);
     TrimDuration = 0;
 }
