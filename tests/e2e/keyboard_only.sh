@@ -97,6 +97,9 @@ fi
 # The box that names the file left out, over the window; Enter closes it.
 waitFor 300 boxUp || fail "no box named the file left out"
 sleep 1
+# weston reads the keys of its own X window: that window has the X server's focus when they are sent (set
+# once it is surely viewable, and waited for).
+[ "$display" != wayland ] || xdotool windowfocus --sync "$westonWindow" 2>/dev/null || true
 rm -f "$artefacts/now.png"
 shot "1-not-added"
 xdotool key Return
