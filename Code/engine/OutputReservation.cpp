@@ -1,19 +1,19 @@
 #include "OutputReservation.h"
 
+#include "PlatformFiles.h"
+
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const char* const HoldSuffix = ".vantorel-hold";
+// The longest file name, in bytes, that the file systems we write to take.
+constexpr size_t kNameMax = 255;
 
 // The folder part of a path, with its final "/" (empty for a bare name).
 std::string FolderOf(const std::string& path) {
@@ -42,19 +42,16 @@ bool FolderTakesNoFiles(int error) {
 
 // True when the hold at `holdPath` belongs to a live run (or to someone else, whose files we leave alone).
 bool HoldIsLive(const std::string& holdPath) {
-    const int fd = ::open(holdPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    using namespace Platform;
+    const int fd = OpenFile(holdPath, O_RDONLY | kOpenNoFollow | kOpenNonBlock | kOpenCloseOnExec);
     if (fd < 0) return errno != ENOENT;
     bool live = true;
-    struct stat held {
-    }, named{};
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    TFileId held, named;
+    if (IsRegularFile(fd) && IsOwnFile(fd) && FileIdOf(fd, held) && TryLockExclusive(fd)) {
         // Nobody holds it: the run that made it has ended without giving it back. It goes, unless a run
         // giving its hold back has removed it meanwhile and the name now carries another.
         live = false;
-        if (::lstat(holdPath.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
-            named.st_dev == held.st_dev)
-            ::unlink(holdPath.c_str());
+        if (NameIdOf(holdPath, named) && named == held) ::unlink(holdPath.c_str());
     }
     ::close(fd);
     return live;
@@ -65,14 +62,14 @@ bool HoldIsLive(const std::string& holdPath) {
 std::string HoldPathFor(const std::string& outputPath) {
     const std::string folder = FolderOf(outputPath);
     const std::string name = outputPath.substr(folder.size());
-    if (1 + name.size() + std::strlen(HoldSuffix) > NAME_MAX)
+    if (1 + name.size() + std::strlen(HoldSuffix) > kNameMax)
         return folder + BoundedHoldName(TFileFunc().GetFileBaseName(outputPath));
     return folder + "." + name + HoldSuffix;
 }
 
 bool OutputNameTaken(const std::string& outputPath) {
-    struct stat info {};
-    if (::lstat(outputPath.c_str(), &info) == 0) return true;
+    Platform::TFileId carrier;
+    if (Platform::NameIdOf(outputPath, carrier)) return true;
     // A folder that is missing or cannot be read holds nothing: the encoder will say why it cannot write.
     if (errno != ENOENT) return false;
     // A name is taken by its base name, whatever the extension (a.rm takes a.mp3 too): so is a hold.
@@ -107,7 +104,8 @@ TReservedFile ReserveUniqueFileName(TFileFunc& files, const std::string& path) {
         reserved.Path = files.GetUniqueFileName(path, OutputNameTaken);
         reserved.HoldPath = HoldPathFor(reserved.Path);
         const int fd =
-            ::open(reserved.HoldPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            Platform::OpenFile(reserved.HoldPath, O_RDWR | O_CREAT | O_EXCL | Platform::kOpenCloseOnExec |
+                                                      Platform::kOpenNoFollow);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) {
             // The encoder will say why it cannot write there; a name it could write is not used unheld.
@@ -117,9 +115,8 @@ TReservedFile ReserveUniqueFileName(TFileFunc& files, const std::string& path) {
                                    HoldPathFor(reserved.Path) + ": " + std::strerror(error);
             return reserved;
         }
-        struct stat info {};
         // Locked before anyone could call it stale; a run that removed it in that moment makes us look again.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &info) != 0 || info.st_nlink == 0) {
+        if (!Platform::TryLockExclusive(fd) || Platform::NameCount(fd) <= 0) {
             ::close(fd);
             continue;
         }

@@ -1,6 +1,7 @@
 #include "IniFiles32.h"
 
 #include "Platform.h"
+#include "PlatformFiles.h"
 #include "TextOps.h"
 
 #include <QString>
@@ -60,7 +61,8 @@ bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
 
 TIniFile32::TIniFile32(const std::string& fileName) : FileName(fileName) {
     // Opened without blocking, so that a pipe or a device in the file's place cannot stall the program.
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd =
+        Platform::OpenFile(fileName, O_RDONLY | Platform::kOpenCloseOnExec | Platform::kOpenNonBlock);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return; // no file yet: every read gives its default
         ThrowFileError("Cannot open file", fileName, errno);
@@ -187,7 +189,8 @@ void TIniFile32::EraseSection(const std::string& section) {
 }
 
 void TIniFile32::WriteInPlace(const std::string& target, const std::string& bytes) const {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd =
+        Platform::OpenFile(target, O_WRONLY | Platform::kOpenCloseOnExec | Platform::kOpenNonBlock);
     if (fd < 0) ThrowFileError("Cannot create file", FileName, errno);
     auto fail = [&](int error) {
         ::close(fd);
@@ -198,7 +201,7 @@ void TIniFile32::WriteInPlace(const std::string& target, const std::string& byte
     if (!S_ISREG(info.st_mode)) fail(EINVAL);
     if (const int error = Platform::WriteAll(fd, bytes.data(), bytes.size(), 0)) fail(error);
     if (::ftruncate(fd, off_t(bytes.size())) != 0) fail(errno);
-    if (::fsync(fd) != 0) fail(errno);
+    if (const int error = Platform::SyncFile(fd)) fail(error);
     if (::close(fd) != 0) ThrowFileError("Cannot write file", FileName, errno);
 }
 
@@ -210,18 +213,14 @@ void TIniFile32::Save() const {
     const std::string bytes = JoinLines(Lines);
     // A file reached through a symbolic link is replaced where the link points, so the link survives.
     std::string target = FileName;
-    struct stat link {};
-    if (::lstat(FileName.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* resolved = ::realpath(FileName.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
+    if (Platform::IsLink(FileName)) {
+        if (std::string resolved = Platform::ResolvedPath(FileName); !resolved.empty()) target = resolved;
     }
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string temp = folder + "." + base + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    const int fd = Platform::MakeUniqueFile(temp);
     if (fd < 0) {
         const int error = errno;
         // A folder that takes no new file but holds a writable settings file: writing it where it is
@@ -247,16 +246,15 @@ void TIniFile32::Save() const {
         ::umask(mask);
         mode &= ~mask;
     }
-    if (::fchmod(fd, mode) != 0) fail(errno);
+    if (const int error = Platform::SetFileMode(fd, unsigned(mode))) fail(error);
     if (const int error = Platform::WriteAll(fd, bytes.data(), bytes.size())) fail(error);
-    if (::fsync(fd) != 0) fail(errno);
+    if (const int error = Platform::SyncFile(fd)) fail(error);
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
         ThrowFileError("Cannot write file", FileName, error);
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int error = errno;
+    if (const int error = Platform::ReplaceFile(temp, target); error != 0) {
         ::unlink(temp.c_str());
         ThrowFileError("Cannot create file", FileName, error);
     }

@@ -2,6 +2,7 @@
 
 #include "AcceptedFiles.h"
 #include "Platform.h"
+#include "PlatformFiles.h"
 #include "TextOps.h"
 
 #include <QJsonArray>
@@ -17,7 +18,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -163,7 +163,7 @@ TSavedListRead ParseSourceList(const QByteArray& bytes) {
 
 TSavedListRead ReadSourceListFile(const std::string& path) {
     // Not blocking: a FIFO put in the file's place must not hold the start-up up.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = Platform::OpenFile(path, O_RDONLY | Platform::kOpenCloseOnExec | Platform::kOpenNonBlock);
     if (fd < 0) return Problem("cannot read it: " + ErrorText(errno));
     struct stat info {};
     std::string problem;
@@ -285,26 +285,24 @@ std::string WriteFileAtomically(const std::string& path, const QByteArray& bytes
     // Made fresh and for this write alone: whatever was left under the name (a link planted there, a hard
     // one included) goes, and is never written through.
     ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = Platform::OpenFile(temporary, O_WRONLY | O_CREAT | O_EXCL | Platform::kOpenCloseOnExec |
+                                                     Platform::kOpenNoFollow);
     if (fd < 0) return "cannot create " + temporary + ": " + ErrorText(errno);
     std::string failure;
-    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0)
+    if (!WriteAll(fd, bytes))
         failure = "cannot write " + temporary + ": " + ErrorText(errno);
+    else if (const int error = Platform::SyncFile(fd); error != 0)
+        failure = "cannot write " + temporary + ": " + ErrorText(error);
     if (::close(fd) != 0 && failure.empty()) failure = "cannot write " + temporary + ": " + ErrorText(errno);
-    if (failure.empty() && ::rename(temporary.c_str(), path.c_str()) != 0)
-        failure = "cannot rename " + temporary + ": " + ErrorText(errno);
+    if (const int error = failure.empty() ? Platform::ReplaceFile(temporary, path) : 0; error != 0)
+        failure = "cannot rename " + temporary + ": " + ErrorText(error);
     if (!failure.empty()) {
         ::unlink(temporary.c_str());
         return failure;
     }
     // The rename itself reaches the disk only with the folder.
     const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    Platform::SyncFolder(slash == std::string::npos ? "." : path.substr(0, slash + 1));
     return {};
 }
 
@@ -318,14 +316,14 @@ bool TFileLock::TryLock(const std::string& path, std::string* problem) {
     Release(false);
     // Not inherited by the encoder: a child still running after this process was killed must not keep
     // the list looking alive.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    const int fd = Platform::OpenFile(path, O_RDWR | O_CREAT | Platform::kOpenCloseOnExec |
+                                                Platform::kOpenNoFollow | Platform::kOpenNonBlock);
     std::string failure;
-    struct stat info {};
     if (fd < 0)
         failure = "cannot open " + path + ": " + ErrorText(errno);
-    else if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    else if (!Platform::IsRegularFile(fd))
         failure = path + " is not a regular file";
-    else if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    else if (Platform::TryLockExclusive(fd)) {
         Fd = fd;
         Path = path;
         return true;
@@ -380,10 +378,10 @@ std::set<std::string> ListStems(const std::string& folder) {
 // them again; a list that changes is told of anew.
 std::set<std::string> ReadNotedLists(const std::string& notedPath) {
     std::string bytes;
-    const int fd = ::open(notedPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    const int fd = Platform::OpenFile(notedPath, O_RDONLY | Platform::kOpenCloseOnExec |
+                                                     Platform::kOpenNonBlock | Platform::kOpenNoFollow);
     if (fd >= 0) {
-        struct stat info {};
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) Platform::ReadAll(fd, bytes, 1024 * 1024);
+        if (Platform::IsRegularFile(fd)) Platform::ReadAll(fd, bytes, 1024 * 1024);
         ::close(fd);
     }
     std::set<std::string> noted;

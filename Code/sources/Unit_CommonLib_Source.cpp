@@ -3,6 +3,7 @@
 
 #include "AcceptedFiles.h"
 #include "MediaProbe.h"
+#include "PlatformFiles.h"
 #include "SourceAdder.h"
 #include "SourceRows.h"
 
@@ -96,7 +97,7 @@ int32_t TCommonLib::ProbeDuration(const std::string& path, TMediaProbe& probe, i
 }
 
 int64_t TCommonLib::GetFileSizeBytes(const std::string& path) const {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = Platform::OpenFile(path, O_RDONLY | Platform::kOpenCloseOnExec);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "Cannot open file " + path);
     struct stat info {};
     const int result = ::fstat(fd, &info);

@@ -1,9 +1,10 @@
 #include "DataFolders.h"
 
+#include "PlatformFiles.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,12 +23,6 @@ std::string BaseFolder(const TEnvironment& environment, const std::string& varia
     return home + fallback;
 }
 
-// mkdir -p with mode 0700 for every folder it makes; folders that exist keep their mode.
-void MakePrivateFolder(const std::string& folder) {
-    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
-        if (::mkdir(folder.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) return;
-}
-
 } // namespace
 
 TDataFolders ChooseDataFolders(const std::string& appDir, bool appDirWritable,
@@ -43,8 +38,8 @@ TDataFolders DecideDataFolders(const std::string& appDir, bool appDirWritable,
                                const TEnvironment& environment) {
     const TDataFolders folders = ChooseDataFolders(appDir, appDirWritable, environment);
     if (folders.Log != appDir) {
-        MakePrivateFolder(folders.Config);
-        MakePrivateFolder(folders.Log);
+        Platform::MakeFolders(folders.Config, 0700);
+        Platform::MakeFolders(folders.Log, 0700);
     }
     return folders;
 }
@@ -64,15 +59,14 @@ TDataFolders DataFoldersFor(const std::string& appDir) {
 std::string ProcessEnvironment(const std::string& name) {
     const char* value = std::getenv(name.c_str());
     if (value && (*value || name != "HOME")) return value;
-    if (name == "HOME")
-        if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) return user->pw_dir;
+    if (name == "HOME") return Platform::AccountHomeFolder();
     return std::string();
 }
 
 std::string HomeFolder() {
     std::string home = ProcessEnvironment("HOME");
     if (home.empty() || home.front() != '/')
-        if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) home = user->pw_dir;
+        if (std::string account = Platform::AccountHomeFolder(); !account.empty()) home = account;
     while (home.size() > 1 && home.back() == '/')
         home.pop_back();
     return home == "/" ? std::string() : home;

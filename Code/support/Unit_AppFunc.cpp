@@ -2,6 +2,7 @@
 
 #include "DataFolders.h"
 #include "Platform.h"
+#include "PlatformFiles.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -100,27 +101,22 @@ void LogWritten() {
     g_logTroubleSaidFor.clear();
 }
 
-// mkdir -p, private; 0 or the error of the step that failed.
-int MakeLogFolder(const std::string& folder) {
-    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
-        if (::mkdir(folder.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    return 0;
-}
-
 // The log opened for appending: a regular file only, not through a link, never waiting for a reader of a
 // pipe put in its place. -1 with `why` said in words otherwise.
 int OpenLog(const std::string& path, std::string& why) {
-    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-    int fd = ::open(path.c_str(), flags, 0666);
+    using namespace Platform;
+    const int flags =
+        O_WRONLY | O_APPEND | O_CREAT | kOpenCloseOnExec | kOpenNoFollow | kOpenNonBlock | kOpenNoTerminal;
+    int fd = OpenFile(path, flags, 0666);
     if (fd < 0 && errno == ENOENT) {
         // Its folder is missing (the state folder of a new user, or one removed since): made now, or the
         // reason it cannot be is the one to tell.
         const std::string folder = path.substr(0, path.rfind('/') + 1);
-        if (const int error = MakeLogFolder(folder)) {
+        if (const int error = Platform::MakeFolders(folder, 0700)) {
             why = "its folder cannot be made: " + std::string(std::strerror(error));
             return -1;
         }
-        fd = ::open(path.c_str(), flags, 0666);
+        fd = OpenFile(path, flags, 0666);
     }
     if (fd < 0) {
         why = errno == ELOOP   ? std::string("it is a symbolic link, which the log is never written through")
