@@ -2,6 +2,7 @@
 
 #include "PlatformFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -34,9 +35,25 @@ TDataFolders ChooseDataFolders(const std::string& appDir, bool appDirWritable,
             BaseFolder(environment, "XDG_STATE_HOME", homeFolder, ".local/state/") + "vantorel/"};
 }
 
+TDataFolders ChooseWindowsDataFolders(const std::string& appDir, bool appDirWritable,
+                                      const TEnvironment& environment) {
+    std::string roaming = environment("APPDATA");
+    std::replace(roaming.begin(), roaming.end(), '\\', '/');
+    // "C:/Users/..." or "//server/share/...": anything else would be read against the current folder.
+    const bool absolute =
+        (roaming.size() > 2 && roaming[1] == ':' && roaming[2] == '/') || roaming.rfind("//", 0) == 0;
+    if (appDirWritable || !absolute) return {appDir + "Config/", appDir};
+    const std::string folder = WithSlash(roaming) + "Vantorel/";
+    return {folder + "Config/", folder};
+}
+
 TDataFolders DecideDataFolders(const std::string& appDir, bool appDirWritable,
                                const TEnvironment& environment) {
+#ifdef _WIN32
+    const TDataFolders folders = ChooseWindowsDataFolders(appDir, appDirWritable, environment);
+#else
     const TDataFolders folders = ChooseDataFolders(appDir, appDirWritable, environment);
+#endif
     if (folders.Log != appDir) {
         Platform::MakeFolders(folders.Config, 0700);
         Platform::MakeFolders(folders.Log, 0700);

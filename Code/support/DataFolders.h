@@ -18,8 +18,15 @@ using TEnvironment = std::function<std::string(const std::string& name)>;
 TDataFolders ChooseDataFolders(const std::string& appDir, bool appDirWritable,
                                const TEnvironment& environment);
 
-// The choice for this application folder, made once; the private folders are created (mode 0700) when
-// missing. A folder that cannot be made is left to the first write, whose error names the file.
+// The same choice on Windows: beside the program when its folder is writable (the portable copy), otherwise
+// in the user's roaming application data (APPDATA, given with "/" or "\\"), in a folder "Vantorel". The
+// folders it gives use "/".
+TDataFolders ChooseWindowsDataFolders(const std::string& appDir, bool appDirWritable,
+                                      const TEnvironment& environment);
+
+// The choice of the system it runs on, for this application folder, made once; the private folders are
+// created (mode 0700) when missing. A folder that cannot be made is left to the first write, whose error
+// names the file.
 TDataFolders DecideDataFolders(const std::string& appDir, bool appDirWritable,
                                const TEnvironment& environment);
 

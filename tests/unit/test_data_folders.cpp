@@ -71,6 +71,56 @@ TEST(DataFoldersTest, WritableFolderKeepsEverythingBesideTheProgramOtherwiseXdgF
     }
 }
 
+// On Windows: beside a writable program (the portable copy), in the roaming application data otherwise (a
+// copy installed under Program Files).
+TEST(DataFoldersTest, OnWindowsAWritableFolderKeepsEverythingBesideTheProgramOtherwiseAppData) {
+    const std::string app = "C:/Program Files/Vantorel/";
+    const struct {
+        const char* what;
+        bool writable;
+        Environment environment;
+        std::string config, log;
+    } cases[] = {
+        {"writable (the zip unpacked anywhere)",
+         true,
+         {{"APPDATA", "C:\\Users\\u\\AppData\\Roaming"}},
+         app + "Config/",
+         app},
+        {"read-only, APPDATA with backslashes",
+         false,
+         {{"APPDATA", "C:\\Users\\u\\AppData\\Roaming"}},
+         "C:/Users/u/AppData/Roaming/Vantorel/Config/",
+         "C:/Users/u/AppData/Roaming/Vantorel/"},
+        {"read-only, APPDATA with a trailing slash",
+         false,
+         {{"APPDATA", "D:/Data/"}},
+         "D:/Data/Vantorel/Config/",
+         "D:/Data/Vantorel/"},
+        {"read-only, APPDATA on a share",
+         false,
+         {{"APPDATA", "\\\\server\\home\\u"}},
+         "//server/home/u/Vantorel/Config/",
+         "//server/home/u/Vantorel/"},
+        {"read-only, a relative APPDATA is ignored", false, {{"APPDATA", "Roaming"}}, app + "Config/", app},
+        {"read-only, a drive without its root is relative",
+         false,
+         {{"APPDATA", "C:Roaming"}},
+         app + "Config/",
+         app},
+        {"read-only, no APPDATA: beside the program, where writing fails with the file's name",
+         false,
+         {},
+         app + "Config/",
+         app},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TDataFolders folders = ChooseWindowsDataFolders(app, c.writable, From(c.environment));
+        EXPECT_EQ(folders.Config, c.config);
+        EXPECT_EQ(folders.Log, c.log);
+    }
+}
+
 TEST(DataFoldersTest, PrivateFoldersAreMadeForTheUserAloneAndFoldersBesideTheProgramNever) {
     TempFolder home, app;
     const TDataFolders installed = DecideDataFolders(app.Path(), false, From({{"HOME", home.Path()}}));

@@ -29,6 +29,14 @@ std::string Narrow(const std::wstring& wide) {
     return text;
 }
 
+// A path as the program writes paths, with "/" (as Qt gives them), from the system's "\\".
+std::string Slashed(const std::wstring& wide) {
+    std::string path = Narrow(wide);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
 // The C library's error for the system's, for the messages the callers already word.
 int ErrorOf(DWORD error) {
     switch (error) {
@@ -250,7 +258,7 @@ std::string ResolvedPath(const std::string& path) {
         resolved = L"\\\\" + resolved.substr(8);
     else if (resolved.rfind(L"\\\\?\\", 0) == 0)
         resolved = resolved.substr(4);
-    return Narrow(resolved);
+    return Slashed(resolved);
 }
 
 std::string AccountHomeFolder() {
@@ -260,7 +268,7 @@ std::string AccountHomeFolder() {
     const DWORD written = ::GetEnvironmentVariableW(L"USERPROFILE", home.data(), length);
     if (written == 0 || written >= length) return std::string();
     home.resize(written);
-    return Narrow(home);
+    return Slashed(home);
 }
 
 } // namespace Platform
