@@ -1,6 +1,7 @@
 // Files as the program keeps them: opened without following links or waiting on pipes, locked for as long
-// as the process lives, replaced whole, told apart by identity. Paths are UTF-8; those given back use "/". One implementation file per
-// platform (linux/Files_linux.cpp); where a system has no such thing, the flag or call does nothing.
+// as the process lives, replaced whole, told apart by identity. Paths are UTF-8; those given back use "/".
+// One implementation file per platform (linux/Files_linux.cpp); where a system has no such thing, the flag or
+// call does nothing.
 #pragma once
 
 #include <cstdint>
