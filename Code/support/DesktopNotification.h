@@ -1,4 +1,5 @@
-// One desktop notification through the freedesktop Notifications service on the session bus.
+// One desktop notification: through the freedesktop Notifications service on the session bus (Linux), or a
+// balloon of the tray (Windows).
 #pragma once
 
 #include <functional>
@@ -11,6 +12,10 @@ void SendDesktopNotification(const std::string& summary, const std::string& body
                              std::function<void()> whenSent = {}, int waitMs = 1000);
 
 // Tests put their own handler in place; an empty one puts the real one back. Returns the one replaced.
+// The system's own way, which the handler stands for until a test replaces it (DesktopNotification_dbus.cpp,
+// DesktopNotification_tray.cpp).
+void SendOnDesktop(const std::string& summary, const std::string& body, std::function<void()> whenSent,
+                   int waitMs);
 using TNotificationHandler = std::function<void(const std::string& summary, const std::string& body,
                                                 std::function<void()> whenSent, int waitMs)>;
 TNotificationHandler SetNotificationHandler(TNotificationHandler handler);

@@ -1,3 +1,4 @@
+// Desktop notifications through the freedesktop Notifications service on the session bus.
 #include "DesktopNotification.h"
 
 #include "Platform.h"
@@ -69,8 +70,10 @@ void OnAnswer(const QDBusPendingCall& call, const std::function<void(QDBusPendin
                      });
 }
 
-void SendOnSessionBus(const std::string& summary, const std::string& body, std::function<void()> whenSent,
-                      int waitMs) {
+} // namespace
+
+void SendOnDesktop(const std::string& summary, const std::string& body, std::function<void()> whenSent,
+                   int waitMs) {
     if (!QCoreApplication::instance()) return;
     const TOnce sent(whenSent ? std::move(whenSent) : [] {});
     // Asking for a bus that is not there would have one launched for us.
@@ -96,22 +99,4 @@ void SendOnSessionBus(const std::string& summary, const std::string& body, std::
                  OnAnswer(Notify(bus, title, text, reply.value().contains(QStringLiteral("body-markup"))),
                           [sent](QDBusPendingCallWatcher*) { sent(); });
              });
-}
-
-TNotificationHandler& Handler() {
-    static TNotificationHandler handler = SendOnSessionBus;
-    return handler;
-}
-
-} // namespace
-
-void SendDesktopNotification(const std::string& summary, const std::string& body,
-                             std::function<void()> whenSent, int waitMs) {
-    Handler()(summary, body, std::move(whenSent), waitMs);
-}
-
-TNotificationHandler SetNotificationHandler(TNotificationHandler handler) {
-    TNotificationHandler previous = Handler();
-    Handler() = handler ? std::move(handler) : TNotificationHandler(SendOnSessionBus);
-    return previous;
 }

@@ -1,6 +1,7 @@
-// Keeps the screen from blanking while a preview plays, through the freedesktop ScreenSaver service on the
-// session bus (GNOME, KDE, Xfce and others answer it, and drop a hold when its program ends). Without a
-// session bus or without the service nothing happens; the service is never waited for.
+// Keeps the screen from blanking while a preview plays: on Linux through the freedesktop ScreenSaver service
+// on the session bus (GNOME, KDE, Xfce and others answer it, and drop a hold when its program ends; without a
+// session bus or without the service nothing happens; the service is never waited for), on Windows by the
+// thread's execution state.
 #pragma once
 
 #include <QObject>

@@ -1,3 +1,4 @@
+// The screen kept on through the freedesktop ScreenSaver service on the session bus.
 #include "ScreenKeeper.h"
 
 #include "Platform.h"
@@ -14,11 +15,6 @@ const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 constexpr int kAnswerWithinMs = 5000;
 
-TScreenKeepingHandler& Handler() {
-    static TScreenKeepingHandler handler;
-    return handler;
-}
-
 QDBusMessage Call(const QString& method) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, method);
     // A desktop without the service is not asked to start one.
@@ -27,37 +23,6 @@ QDBusMessage Call(const QString& method) {
 }
 
 } // namespace
-
-TScreenKeepingHandler SetScreenKeepingHandler(TScreenKeepingHandler handler) {
-    TScreenKeepingHandler previous = std::move(Handler());
-    Handler() = std::move(handler);
-    return previous;
-}
-
-TScreenKeeper::TScreenKeeper(QObject* parent) : QObject(parent) {}
-
-TScreenKeeper::~TScreenKeeper() {
-    if (HasCookie) LetGo();
-}
-
-void TScreenKeeper::Hold(bool hold) {
-    if (hold == Wanted) return;
-    Wanted = hold;
-    if (Handler()) {
-        Handler()(hold);
-        return;
-    }
-    Settle();
-}
-
-void TScreenKeeper::Settle() {
-    // While a call waits, its answer settles the wish as it stands then.
-    if (Asking) return;
-    if (Wanted && !HasCookie)
-        Ask();
-    else if (!Wanted && HasCookie)
-        LetGo();
-}
 
 void TScreenKeeper::Ask() {
     // Asking for a bus that is not there would have one launched for us.
