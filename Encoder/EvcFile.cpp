@@ -3,6 +3,7 @@
 #include "EvcCompat.h"
 #include "EvcReport.h"
 #include "EvcStop.h"
+#include "EvcSystem.h"
 
 extern "C" {
 #include <libavutil/error.h>
@@ -10,15 +11,9 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/random.h>
-#include <unistd.h>
 #include <vector>
 
 namespace evc {
@@ -39,11 +34,12 @@ constexpr char kPlaylistEnd[] = "\n#EXT-X-ENDLIST\n";
 // that it was given. 0 for any other file.
 int PlaylistEnd(int fd, uint8_t* buf, int size) {
     constexpr int length = sizeof kPlaylistEnd - 1;
-    struct stat st;
+    sys::FileInfo st;
     char head[7];
-    const off_t at = lseek(fd, 0, SEEK_CUR);
-    if (size < length || fstat(fd, &st) != 0 || at != st.st_size || pread(fd, head, sizeof head, 0) != 7 ||
-        std::memcmp(head, "#EXTM3U", sizeof head) != 0 || lseek(fd, at + length, SEEK_SET) < 0)
+    const int64_t at = sys::Seek(fd, 0, SEEK_CUR);
+    if (size < length || !sys::DescriptorInfo(fd, st) || at != st.size ||
+        sys::ReadAt(fd, head, sizeof head, 0) != 7 || std::memcmp(head, "#EXTM3U", sizeof head) != 0 ||
+        sys::Seek(fd, at + length, SEEK_SET) < 0)
         return 0;
     std::memcpy(buf, kPlaylistEnd, length);
     return length;
@@ -51,7 +47,7 @@ int PlaylistEnd(int fd, uint8_t* buf, int size) {
 
 int ReadFd(void* opaque, uint8_t* buf, int size) {
     while (true) {
-        const ssize_t n = read(FdOf(opaque), buf, static_cast<size_t>(size));
+        const int64_t n = sys::Read(FdOf(opaque), buf, static_cast<size_t>(size));
         if (n > 0) return static_cast<int>(n);
         if (n == 0) {
             const int mark = PlaylistEnd(FdOf(opaque), buf, size);
@@ -64,7 +60,7 @@ int ReadFd(void* opaque, uint8_t* buf, int size) {
 int WriteFd(void* opaque, WriteBytes buf, int size) {
     int done = 0;
     while (done < size) {
-        const ssize_t n = write(FdOf(opaque), buf + done, static_cast<size_t>(size - done));
+        const int64_t n = sys::Write(FdOf(opaque), buf + done, static_cast<size_t>(size - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return AVERROR(n < 0 ? errno : EIO);
         done += static_cast<int>(n);
@@ -75,65 +71,35 @@ int WriteFd(void* opaque, WriteBytes buf, int size) {
 int64_t SeekFd(void* opaque, int64_t offset, int whence) {
     const int fd = FdOf(opaque);
     if (whence == AVSEEK_SIZE) {
-        struct stat st;
-        return fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : AVERROR(errno);
+        sys::FileInfo st;
+        return sys::DescriptorInfo(fd, st) ? st.size : AVERROR(errno);
     }
-    const off_t pos = lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
-    return pos < 0 ? AVERROR(errno) : static_cast<int64_t>(pos);
-}
-
-uint64_t RandomTag() {
-    uint64_t tag = 0;
-    if (getrandom(&tag, sizeof tag, 0) != sizeof tag)
-        tag ^= static_cast<uint64_t>(getpid()) << 32 ^ time(nullptr);
-    return tag;
-}
-
-// Gives the open file `fd` the name `to` in the folder `folderFd`; fails with EEXIST when the name is taken.
-int LinkFd(int fd, int folderFd, const std::string& to) {
-    if (linkat(fd, "", folderFd, to.c_str(), AT_EMPTY_PATH) == 0) return 0;
-    if (errno == EEXIST) return EEXIST;
-    // Without the privilege for that, the descriptor's link in /proc serves.
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (linkat(AT_FDCWD, self.c_str(), folderFd, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    return errno;
-}
-
-// A hidden name that TemporaryNameFor made: ".NAME.evc-" 16 hex digits ".part".
-bool IsTemporaryName(const std::string& name) {
-    const std::string tail = ".part";
-    const size_t tagAt = name.size() >= 27 ? name.size() - 21 : 0;
-    if (name.size() < 28 || name[0] != '.' || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
-        return false;
-    if (name.compare(tagAt - 5, 5, ".evc-") != 0) return false;
-    for (size_t i = tagAt; i < tagAt + 16; ++i) {
-        if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
-    }
-    return true;
+    const int64_t pos = sys::Seek(fd, offset, whence & ~AVSEEK_FORCE);
+    return pos < 0 ? AVERROR(errno) : pos;
 }
 
 // Whether two regular files hold the same bytes as far as their size, time and both ends tell: a second
 // view of one file (FUSE, overlay) has other device and inode numbers, but not other contents.
-bool SameContent(const struct stat& a, const std::string& pathA, const struct stat& b,
+bool SameContent(const sys::FileInfo& a, const std::string& pathA, const sys::FileInfo& b,
                  const std::string& pathB) {
-    if (!S_ISREG(a.st_mode) || !S_ISREG(b.st_mode) || a.st_size != b.st_size ||
-        a.st_mtim.tv_sec != b.st_mtim.tv_sec || a.st_mtim.tv_nsec != b.st_mtim.tv_nsec)
+    if (a.kind != sys::Kind::Regular || b.kind != sys::Kind::Regular || a.size != b.size ||
+        a.modifiedSeconds != b.modifiedSeconds || a.modifiedNanos != b.modifiedNanos)
         return false;
     std::string ignored;
     const int fa = OpenRegularFile(pathA, ignored);
     const int fb = fa < 0 ? -1 : OpenRegularFile(pathB, ignored);
     // When either cannot be read, the size and time decide.
     bool same = true;
-    constexpr off_t kSpan = 65536;
+    constexpr int64_t kSpan = 65536;
     std::vector<char> bufA(kSpan), bufB(kSpan);
-    for (const off_t at : {off_t{0}, std::max<off_t>(0, a.st_size - kSpan)}) {
+    for (const int64_t at : {int64_t{0}, std::max<int64_t>(0, a.size - kSpan)}) {
         if (fa < 0 || fb < 0 || !same) break;
-        const ssize_t na = pread(fa, bufA.data(), kSpan, at);
-        const ssize_t nb = pread(fb, bufB.data(), kSpan, at);
+        const int64_t na = sys::ReadAt(fa, bufA.data(), kSpan, at);
+        const int64_t nb = sys::ReadAt(fb, bufB.data(), kSpan, at);
         same = na == nb && na >= 0 && std::memcmp(bufA.data(), bufB.data(), static_cast<size_t>(na)) == 0;
     }
-    if (fa >= 0) close(fa);
-    if (fb >= 0) close(fb);
+    if (fa >= 0) sys::Close(fa);
+    if (fb >= 0) sys::Close(fb);
     return same;
 }
 
@@ -159,88 +125,76 @@ IoPtr FdIo(int fd, bool write) {
     return IoPtr(io);
 }
 
-std::string KindOf(const struct stat& st) {
-    if (S_ISDIR(st.st_mode)) return "a folder";
-    if (S_ISFIFO(st.st_mode)) return "a FIFO";
-    if (S_ISSOCK(st.st_mode)) return "a socket";
-    if (S_ISCHR(st.st_mode)) return "a character device";
-    if (S_ISBLK(st.st_mode)) return "a block device";
-    if (S_ISLNK(st.st_mode)) return "a symbolic link";
-    if (S_ISREG(st.st_mode)) return "a regular file";
-    return "something other than a file";
+std::string KindOf(const sys::FileInfo& st) {
+    switch (st.kind) {
+    case sys::Kind::Folder:
+        return "a folder";
+    case sys::Kind::Fifo:
+        return "a FIFO";
+    case sys::Kind::Socket:
+        return "a socket";
+    case sys::Kind::CharDevice:
+        return "a character device";
+    case sys::Kind::BlockDevice:
+        return "a block device";
+    case sys::Kind::Link:
+        return "a symbolic link";
+    case sys::Kind::Regular:
+        return "a regular file";
+    default:
+        return "something other than a file";
+    }
 }
 
 int OpenRegularFile(const std::string& path, std::string& error) {
     // Looked at before it is opened: opening a device can have effects of its own.
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
+    sys::FileInfo st;
+    if (!sys::PathInfo(path, st)) {
         error = std::strerror(errno);
         return -1;
     }
-    auto notRegular = [&error](const struct stat& s) {
-        error = "it is " + KindOf(s) + (S_ISDIR(s.st_mode) ? "" : ", not a regular file");
+    auto notRegular = [&error](const sys::FileInfo& s) {
+        error = "it is " + KindOf(s) + (s.kind == sys::Kind::Folder ? "" : ", not a regular file");
         return -1;
     };
-    if (!S_ISREG(st.st_mode)) return notRegular(st);
+    if (st.kind != sys::Kind::Regular) return notRegular(st);
     // Without blocking, in case it was swapped for a FIFO meanwhile; the descriptor's own kind decides.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = sys::OpenToRead(path);
     if (fd < 0) {
         error = std::strerror(errno);
         return -1;
     }
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
+    if (!sys::DescriptorInfo(fd, st) || st.kind != sys::Kind::Regular) {
+        sys::Close(fd);
         return notRegular(st);
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
-std::string OutputRefusal(const std::string& output, const std::string& inputPath, const struct stat& input,
+std::string OutputRefusal(const std::string& output, const std::string& inputPath, const sys::FileInfo& input,
                           bool replace) {
-    struct stat st;
+    sys::FileInfo st;
     // On one file system the numbers tell; the contents only between two (a FUSE or overlay view of the
     // input has numbers of its own), since an exact copy is a file of its own.
-    if (stat(output.c_str(), &st) == 0 &&
-        (st.st_dev == input.st_dev ? st.st_ino == input.st_ino : SameContent(st, output, input, inputPath))) {
+    if (sys::PathInfo(output, st) &&
+        (st.volume == input.volume ? st.id == input.id : SameContent(st, output, input, inputPath))) {
         return "the output " + Quoted(output) + " is the input file";
     }
-    if (lstat(output.c_str(), &st) != 0) return "";
-    if (S_ISDIR(st.st_mode)) return "the output " + Quoted(output) + " is a folder";
+    if (!sys::PathInfo(output, st, false)) return "";
+    if (st.kind == sys::Kind::Folder) return "the output " + Quoted(output) + " is a folder";
     if (!replace) return "the output " + Quoted(output) + " exists (use -y to overwrite it)";
-    if (!S_ISREG(st.st_mode)) {
+    if (st.kind != sys::Kind::Regular) {
         return "the output " + Quoted(output) + " is " + KindOf(st) + "; -y replaces only a regular file";
     }
     // The permission bits count for everyone, so that even the superuser leaves a read-only file alone.
-    if (access(output.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    if (!sys::MayWrite(output) || st.readOnly) {
         return "the output " + Quoted(output) + " is read-only; -y replaces only a file you may write";
     }
     return "";
 }
 
 std::vector<std::string> RemoveLeftovers(const std::string& folder) {
-    std::vector<std::string> removed;
-    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = dirFd < 0 ? nullptr : fdopendir(dirFd);
-    if (!dir) {
-        if (dirFd >= 0) close(dirFd);
-        return removed;
-    }
-    while (const dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (!IsTemporaryName(name)) continue;
-        const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat st;
-        // A run still writing holds the lock; a run that was killed holds nothing. Another user's leftovers
-        // are theirs to remove.
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-            flock(fd, LOCK_EX | LOCK_NB) == 0 && unlinkat(dirFd, name.c_str(), 0) == 0)
-            removed.push_back(name);
-        close(fd);
-    }
-    closedir(dir);
-    return removed;
+    return sys::RemoveAbandoned(folder, IsTemporaryName);
 }
 
 bool OutputFile::Create(const std::string& path, bool unnamed, std::string& error) {
@@ -249,18 +203,13 @@ bool OutputFile::Create(const std::string& path, bool unnamed, std::string& erro
     path_ = path;
     name_ = FileNameOf(path);
     const std::string folder = FolderOf(path);
-    // Names are used within the folder, so that a path near the system's limit works as well as a short one.
-    folderFd_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd_ < 0) {
+    if (!sys::OpenFolder(folder, folder_)) {
         error = "cannot write into the output folder " + Quoted(folder) + ": " + std::strerror(errno);
         return false;
     }
     if (unnamed) {
-        fd_ = openat(folderFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        fd_ = sys::CreateUnnamed(folder_);
         if (fd_ >= 0) {
-            // Locked from the start: when it gets a hidden name for a moment before a replacing rename,
-            // another run must not take it for a leftover.
-            flock(fd_, LOCK_EX | LOCK_NB);
             unnamed_ = true;
             return true;
         }
@@ -271,22 +220,14 @@ bool OutputFile::Create(const std::string& path, bool unnamed, std::string& erro
         }
     }
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temp_ = TemporaryNameFor(name_, RandomTag());
+        temp_ = TemporaryNameFor(name_, sys::RandomTag());
         // Known to the stop handler before it exists, so that no moment leaves it behind.
-        SetTemporaryFile(folderFd_, temp_);
-        fd_ = openat(folderFd_, temp_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
+        SetTemporaryFile(folder_, temp_);
+        fd_ = sys::CreateHeld(folder_, temp_);
         const int e = errno;
-        if (fd_ >= 0) {
-            // The lock tells a later run that this file is not a leftover; should one have removed it in the
-            // moment before, a fresh name is taken.
-            struct stat st;
-            if (flock(fd_, LOCK_EX | LOCK_NB) == 0 && fstat(fd_, &st) == 0 && st.st_nlink > 0) return true;
-            close(fd_);
-            fd_ = -1;
-            continue;
-        }
+        if (fd_ >= 0) return true;
         temp_.clear();
-        SetTemporaryFile(-1, "");
+        SetTemporaryFile({}, "");
         if (e != EEXIST) {
             error = "cannot write into the output folder " + Quoted(folder) + ": " + std::strerror(e);
             return false;
@@ -297,17 +238,7 @@ bool OutputFile::Create(const std::string& path, bool unnamed, std::string& erro
 }
 
 bool OutputFile::Place(const std::string& from, bool replace, std::string& error) {
-    int failed = 0;
-    if (replace) {
-        if (renameat(folderFd_, from.c_str(), folderFd_, name_.c_str()) != 0) failed = errno;
-    } else if (renameat2(folderFd_, from.c_str(), folderFd_, name_.c_str(), RENAME_NOREPLACE) != 0) {
-        failed = errno;
-        // A file system without that kind of rename: a second name, then the first one goes.
-        if (failed == EINVAL || failed == ENOSYS) {
-            failed = linkat(folderFd_, from.c_str(), folderFd_, name_.c_str(), 0) == 0 ? 0 : errno;
-            if (failed == 0) unlinkat(folderFd_, from.c_str(), 0);
-        }
-    }
+    const int failed = sys::Rename(folder_, from, name_, replace, fd_);
     if (failed == EEXIST) {
         error = "the output " + Quoted(path_) + " exists (use -y to overwrite it)";
     } else if (failed != 0) {
@@ -316,23 +247,13 @@ bool OutputFile::Place(const std::string& from, bool replace, std::string& error
     return failed == 0;
 }
 
-// A replaced file's permissions (and, for the superuser, its owner) pass to the new one.
-void OutputFile::KeepAttributes() {
-    struct stat old;
-    if (fstatat(folderFd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode)) return;
-    if (geteuid() == 0 && fchown(fd_, old.st_uid, old.st_gid) != 0) {
-        // The new file then keeps its own owner; the permissions still follow.
-    }
-    fchmod(fd_, old.st_mode & 07777);
-}
-
 bool OutputFile::Name(bool replace, std::string& error) {
     if (fd_ < 0) {
         error = "cannot put the output in place as " + Quoted(path_) + ": it was not made";
         return false;
     }
     if (unnamed_ && !replace) {
-        const int failed = LinkFd(fd_, folderFd_, name_);
+        const int failed = sys::LinkUnnamed(fd_, folder_, name_);
         if (failed == EEXIST) {
             error = "the output " + Quoted(path_) + " exists (use -y to overwrite it)";
         } else if (failed != 0) {
@@ -341,16 +262,17 @@ bool OutputFile::Name(bool replace, std::string& error) {
         if (failed == 0) SetOutputNamed(true);
         return failed == 0;
     }
-    if (replace) KeepAttributes();
+    // A replaced file's permissions (and, for the superuser, its owner) pass to the new one.
+    if (replace) sys::TakeAttributes(folder_, name_, fd_);
     if (unnamed_) {
         // A link cannot replace a file, a rename can: a hidden name for a moment, then the rename.
         for (int attempt = 0; attempt < 16 && temp_.empty(); ++attempt) {
-            temp_ = TemporaryNameFor(name_, RandomTag());
-            SetTemporaryFile(folderFd_, temp_);
-            const int failed = LinkFd(fd_, folderFd_, temp_);
+            temp_ = TemporaryNameFor(name_, sys::RandomTag());
+            SetTemporaryFile(folder_, temp_);
+            const int failed = sys::LinkUnnamed(fd_, folder_, temp_);
             if (failed == 0) break;
             temp_.clear();
-            SetTemporaryFile(-1, "");
+            SetTemporaryFile({}, "");
             if (failed != EEXIST) {
                 error = "cannot put the output in place as " + Quoted(path_) + ": " + std::strerror(failed);
                 return false;
@@ -364,21 +286,20 @@ bool OutputFile::Name(bool replace, std::string& error) {
     if (!Place(temp_, replace, error)) return false;
     SetOutputNamed(true);
     temp_.clear();
-    SetTemporaryFile(-1, "");
+    SetTemporaryFile({}, "");
     return true;
 }
 
 void OutputFile::Discard() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) sys::Close(fd_);
     fd_ = -1;
     unnamed_ = false;
     if (!temp_.empty()) {
-        unlinkat(folderFd_, temp_.c_str(), 0);
+        sys::Remove(folder_, temp_);
         temp_.clear();
-        SetTemporaryFile(-1, "");
+        SetTemporaryFile({}, "");
     }
-    if (folderFd_ >= 0) close(folderFd_);
-    folderFd_ = -1;
+    sys::CloseFolder(folder_);
 }
 
 } // namespace evc

@@ -6,9 +6,10 @@ extern "C" {
 #include <libavformat/avio.h>
 }
 
+#include "EvcSystem.h"
+
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace evc {
@@ -22,7 +23,7 @@ using IoPtr = std::unique_ptr<AVIOContext, IoFree>;
 IoPtr FdIo(int fd, bool write);
 
 // What kind of thing a file is, in words: "a folder", "a FIFO", "a socket", "a device", "a symbolic link".
-std::string KindOf(const struct stat& st);
+std::string KindOf(const sys::FileInfo& st);
 
 // Opens a regular file for reading without blocking on anything else; -1 with `error` set otherwise.
 int OpenRegularFile(const std::string& path, std::string& error);
@@ -32,7 +33,7 @@ int OpenRegularFile(const std::string& path, std::string& error);
 // the user may write.
 // On another file system, a file whose size, modification time and leading and trailing bytes equal the
 // input's counts as the input: a second view of it (FUSE, overlay) has numbers of its own.
-std::string OutputRefusal(const std::string& output, const std::string& inputPath, const struct stat& input,
+std::string OutputRefusal(const std::string& output, const std::string& inputPath, const sys::FileInfo& input,
                           bool replace);
 
 // Removes the hidden files that killed runs of this user left in `folder` (a run still writing keeps its
@@ -60,11 +61,10 @@ class OutputFile {
 
   private:
     bool Place(const std::string& from, bool replace, std::string& error);
-    void KeepAttributes();
     std::string path_;
     std::string name_; // the name within the folder
     std::string temp_; // the hidden name within the folder, while there is one
-    int folderFd_ = -1;
+    sys::Folder folder_;
     int fd_ = -1;
     bool unnamed_ = false;
 };

@@ -1,9 +1,10 @@
 #include "EvcMedia.h"
 
+#include "EvcSystem.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -44,7 +45,7 @@ constexpr int kMostPlaylists = 256;
 
 bool IsPlaylist(int fd) {
     char head[7];
-    return pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+    return sys::ReadAt(fd, head, sizeof head, 0) == static_cast<int64_t>(sizeof head) &&
            std::memcmp(head, "#EXTM3U", sizeof head) == 0;
 }
 
@@ -63,21 +64,21 @@ int OpenNested(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
     } else {
         fd = OpenRegularFile(path, error);
     }
-    struct stat st {};
-    if (fd >= 0 && self && fstat(fd, &st) == 0) {
+    sys::FileInfo st;
+    if (fd >= 0 && self && sys::DescriptorInfo(fd, st)) {
         auto& open = self->OpenFiles();
         const bool again =
-            std::find(open.begin(), open.end(), std::make_pair(st.st_dev, st.st_ino)) != open.end();
+            std::find(open.begin(), open.end(), std::make_pair(st.volume, st.id)) != open.end();
         const bool tooMany = IsPlaylist(fd) && ++self->PlaylistsRead() > kMostPlaylists;
         if (again || open.size() > kMostNested || tooMany) {
             error = again     ? "it names itself, directly or through other lists"
                     : tooMany ? "the lists name more than " + std::to_string(kMostPlaylists) +
                                     " playlists; they may name each other in a ring"
                               : "lists within lists go more than " + std::to_string(kMostNested) + " deep";
-            close(fd);
+            sys::Close(fd);
             fd = -1;
         } else {
-            open.emplace_back(st.st_dev, st.st_ino);
+            open.emplace_back(st.volume, st.id);
         }
     }
     if (fd < 0) {
@@ -86,7 +87,7 @@ int OpenNested(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
     }
     IoPtr io = FdIo(fd, false);
     if (!io) {
-        close(fd);
+        sys::Close(fd);
         return AVERROR(ENOMEM);
     }
     *pb = io.release();
@@ -96,14 +97,14 @@ int OpenNested(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
 int CloseNested(AVFormatContext* s, AVIOContext* pb) {
     if (!pb) return 0;
     const int fd = static_cast<int>(reinterpret_cast<intptr_t>(pb->opaque));
-    struct stat st {};
-    if (auto* self = static_cast<MediaInput*>(s->opaque); self && fstat(fd, &st) == 0) {
+    sys::FileInfo st;
+    if (auto* self = static_cast<MediaInput*>(s->opaque); self && sys::DescriptorInfo(fd, st)) {
         auto& open = self->OpenFiles();
-        const auto it = std::find(open.begin(), open.end(), std::make_pair(st.st_dev, st.st_ino));
+        const auto it = std::find(open.begin(), open.end(), std::make_pair(st.volume, st.id));
         if (it != open.end()) open.erase(it);
     }
     IoFree()(pb);
-    close(fd);
+    sys::Close(fd);
     return 0;
 }
 
@@ -114,14 +115,14 @@ void MediaInput::RefuseNested(const std::string& path, const std::string& why) {
 }
 
 MediaInput::HeldFd::~HeldFd() {
-    if (fd >= 0) close(fd);
+    if (fd >= 0) sys::Close(fd);
 }
 
 bool MediaInput::OpenFile(const std::string& path, std::string& error) {
     fd_.fd = OpenRegularFile(path, error);
     if (fd_.fd < 0) return false;
-    struct stat st {};
-    if (fstat(fd_.fd, &st) == 0) openFiles_.emplace_back(st.st_dev, st.st_ino);
+    sys::FileInfo st;
+    if (sys::DescriptorInfo(fd_.fd, st)) openFiles_.emplace_back(st.volume, st.id);
     io_ = FdIo(fd_.fd, false);
     AVFormatContext* ctx = avformat_alloc_context();
     if (!io_ || !ctx) {

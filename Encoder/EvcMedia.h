@@ -14,7 +14,6 @@ extern "C" {
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -76,7 +75,7 @@ class MediaInput {
     void RefuseNested(const std::string& path, const std::string& why);
     // Files named inside the input that are open now, the input first: a list that names itself, directly
     // or through others, would open files without end.
-    std::vector<std::pair<dev_t, ino_t>>& OpenFiles() { return openFiles_; }
+    std::vector<std::pair<uint64_t, uint64_t>>& OpenFiles() { return openFiles_; }
     int& PlaylistsRead() { return playlistsRead_; }
 
   private:
@@ -92,7 +91,7 @@ class MediaInput {
     int video_ = -1;
     int audio_ = -1;
     std::string nestedError_;
-    std::vector<std::pair<dev_t, ino_t>> openFiles_;
+    std::vector<std::pair<uint64_t, uint64_t>> openFiles_; // volume and id of each
     int playlistsRead_ = 0;
     bool probeVideo_ = true;
 };

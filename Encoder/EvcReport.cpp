@@ -2,6 +2,7 @@
 
 #include "ProgressLine.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace evc {
@@ -50,6 +51,19 @@ std::string TemporaryNameFor(const std::string& outputPath, uint64_t tag) {
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(tag));
     return folder + "." + name + ".evc-" + hex + ".part";
+}
+
+// ".NAME.evc-" 16 hex digits ".part".
+bool IsTemporaryName(const std::string& name) {
+    const std::string tail = ".part";
+    const size_t tagAt = name.size() >= 27 ? name.size() - 21 : 0;
+    if (name.size() < 28 || name[0] != '.' || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    if (name.compare(tagAt - 5, 5, ".evc-") != 0) return false;
+    for (size_t i = tagAt; i < tagAt + 16; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+    }
+    return true;
 }
 
 } // namespace evc

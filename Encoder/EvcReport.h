@@ -24,6 +24,8 @@ std::string FormatSummaryLine(const Progress& p);
 // A hidden name beside the output that no one takes for a finished file and no one can guess:
 // /dir/.name.evc-TAG.part with the tag in 16 hex digits.
 std::string TemporaryNameFor(const std::string& outputPath, uint64_t tag);
+// Whether a file name (without folder) is one that TemporaryNameFor made.
+bool IsTemporaryName(const std::string& name);
 // The folder of a path ("." when it has none), and the name without folder.
 std::string FolderOf(const std::string& path);
 std::string FileNameOf(const std::string& path);

@@ -95,11 +95,11 @@ void InstallStopHandler() {
     signal(SIGXFSZ, SIG_IGN);
 }
 
-void SetTemporaryFile(int folderFd, const std::string& name) {
+void SetTemporaryFile(const sys::Folder& folder, const std::string& name) {
     g_tempFolder.store(-1);
-    if (folderFd < 0 || name.empty() || name.size() >= sizeof g_tempName) return;
+    if (folder.fd < 0 || name.empty() || name.size() >= sizeof g_tempName) return;
     std::memcpy(g_tempName, name.c_str(), name.size() + 1);
-    g_tempFolder.store(folderFd);
+    g_tempFolder.store(folder.fd);
 }
 
 void SetOutputNamed(bool named) {

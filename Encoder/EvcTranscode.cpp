@@ -7,6 +7,7 @@
 #include "EvcPipeline.h"
 #include "EvcReport.h"
 #include "EvcStop.h"
+#include "EvcSystem.h"
 #include "EvcTimeline.h"
 #include "EvcVersion.h"
 
@@ -18,20 +19,16 @@ extern "C" {
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <pthread.h>
-#include <sys/stat.h>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace evc {
@@ -89,8 +86,8 @@ std::string Rate(AVRational r) {
 // ---- small helpers -------------------------------------------------------------------------------
 
 bool IsDirectory(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    sys::FileInfo st;
+    return sys::PathInfo(path, st) && st.kind == sys::Kind::Folder;
 }
 
 std::string VolumeFilters(double percent) {
@@ -139,7 +136,7 @@ struct Conversion {
 
     // The input and the cut.
     MediaInput input;
-    struct stat inputStat {};
+    sys::FileInfo inputStat;
     bool haveVideo = false;
     bool haveAudio = false;
     double inputSeconds = -1;
@@ -179,26 +176,27 @@ int CheckOutputPath(Conversion& c) {
     const std::string folder = FolderOf(o.output);
     const std::string name = FileNameOf(o.output);
     // Limits the system would only enforce when the finished file gets its name.
-    const long nameMax = pathconf(IsDirectory(folder) ? folder.c_str() : "/", _PC_NAME_MAX);
-    if (o.output.size() >= PATH_MAX) {
-        PrintError("the output path is " + std::to_string(o.output.size()) +
-                   " bytes long; the system allows " + std::to_string(PATH_MAX - 1));
+    const long nameMax = sys::NameMax(folder);
+    const std::string units = sys::kLengthUnits;
+    if (sys::Length(o.output) >= static_cast<size_t>(sys::PathMax())) {
+        PrintError("the output path is " + std::to_string(sys::Length(o.output)) + " " + units +
+                   " long; the system allows " + std::to_string(sys::PathMax() - 1));
         return kExitOutput;
     }
     if (name.empty() || name == "." || name == "..") {
         PrintError("the output \"" + o.output + "\" names a folder, not a file");
         return kExitOutput;
     }
-    if (nameMax > 0 && name.size() > static_cast<size_t>(nameMax)) {
-        PrintError("the output's file name is " + std::to_string(name.size()) +
-                   " bytes long; the system allows " + std::to_string(nameMax));
+    if (nameMax > 0 && sys::Length(name) > static_cast<size_t>(nameMax)) {
+        PrintError("the output's file name is " + std::to_string(sys::Length(name)) + " " + units +
+                   " long; the system allows " + std::to_string(nameMax));
         return kExitOutput;
     }
     if (!IsDirectory(folder)) {
         PrintError("the output folder \"" + folder + "\" does not exist");
         return kExitOutput;
     }
-    if (stat(o.input.c_str(), &c.inputStat) != 0) c.inputStat = {};
+    if (!sys::PathInfo(o.input, c.inputStat)) c.inputStat = {};
     const std::string refusal = OutputRefusal(o.output, o.input, c.inputStat, o.overwrite);
     if (!refusal.empty()) {
         PrintError(refusal);
@@ -219,7 +217,7 @@ int OpenInput(Conversion& c) {
         PrintError("cannot read the input \"" + o.input + "\": " + error);
         return kExitInput;
     }
-    fstat(c.input.Fd(), &c.inputStat);
+    sys::DescriptorInfo(c.input.Fd(), c.inputStat);
     AVFormatContext* ic = c.input.Context();
     c.haveVideo = !c.mp3 && !o.noVideo && c.input.VideoIndex() >= 0;
     c.haveAudio = c.input.AudioIndex() >= 0;
@@ -682,16 +680,17 @@ void RunLoops(Conversion& c) {
 void WriteExactFrameRate(const Conversion& c) {
     if (!c.video || c.mp3) return;
     char head[8192];
-    const ssize_t n = pread(c.out.Fd(), head, sizeof head, 0);
+    const int64_t n = sys::ReadAt(c.out.Fd(), head, sizeof head, 0);
     static const char mark[] = "VIDORV20";
-    for (ssize_t i = 0; n > 0 && i + 22 <= n; ++i) {
+    for (int64_t i = 0; n > 0 && i + 22 <= n; ++i) {
         if (std::memcmp(head + i, mark, 8) != 0) continue;
         const uint32_t fixed = static_cast<uint32_t>(std::llround(65536.0 * c.fps.num / c.fps.den));
         const unsigned char bytes[4] = {
             static_cast<unsigned char>(fixed >> 24), static_cast<unsigned char>(fixed >> 16),
             static_cast<unsigned char>(fixed >> 8), static_cast<unsigned char>(fixed)};
         // After the marker: width, height, bits per pixel (16 bits each), 32 unused bits, then the rate.
-        if (pwrite(c.out.Fd(), bytes, sizeof bytes, i + 18) != static_cast<ssize_t>(sizeof bytes)) return;
+        if (sys::WriteAt(c.out.Fd(), bytes, sizeof bytes, i + 18) != static_cast<int64_t>(sizeof bytes))
+            return;
         return;
     }
 }
@@ -705,30 +704,31 @@ void WriteMeasuredBitRates(const Conversion& c) {
         return seconds > 0 ? static_cast<uint32_t>(std::llround(static_cast<double>(bytes) * 8 / seconds))
                            : 0u;
     };
-    auto put32 = [&c](off_t at, uint32_t v) {
+    auto put32 = [&c](int64_t at, uint32_t v) {
         const unsigned char bytes[4] = {static_cast<unsigned char>(v >> 24),
                                         static_cast<unsigned char>(v >> 16),
                                         static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
-        return pwrite(c.out.Fd(), bytes, sizeof bytes, at) == static_cast<ssize_t>(sizeof bytes);
+        return sys::WriteAt(c.out.Fd(), bytes, sizeof bytes, at) == static_cast<int64_t>(sizeof bytes);
     };
     // The maximum at `maxAt`, the average four bytes on.
-    auto putRates = [&](off_t maxAt, uint32_t measured) {
+    auto putRates = [&](int64_t maxAt, uint32_t measured) {
         unsigned char max[4];
-        if (pread(c.out.Fd(), max, sizeof max, maxAt) != static_cast<ssize_t>(sizeof max)) return false;
+        if (sys::ReadAt(c.out.Fd(), max, sizeof max, maxAt) != static_cast<int64_t>(sizeof max)) return false;
         const uint32_t written = static_cast<uint32_t>(max[0]) << 24 | max[1] << 16 | max[2] << 8 | max[3];
         return (written >= measured || put32(maxAt, measured)) && put32(maxAt + 4, measured);
     };
     const double seconds = std::max(c.videoSeconds, c.audioSeconds);
     unsigned char head[10];
     // The header's chunks, one after the other up to the data: tag, size (32 bits), version (16 bits), ...
-    for (off_t at = 0; pread(c.out.Fd(), head, sizeof head, at) == static_cast<ssize_t>(sizeof head);) {
+    for (int64_t at = 0;
+         sys::ReadAt(c.out.Fd(), head, sizeof head, at) == static_cast<int64_t>(sizeof head);) {
         const uint32_t size = static_cast<uint32_t>(head[4]) << 24 | head[5] << 16 | head[6] << 8 | head[7];
         if (std::memcmp(head, "DATA", 4) == 0 || size < 8) return;
         if (std::memcmp(head, "PROP", 4) == 0) {
             putRates(at + 10, average(c.videoBytes + c.audioBytes, seconds));
         } else if (std::memcmp(head, "MDPR", 4) == 0) {
             unsigned char number[2];
-            if (pread(c.out.Fd(), number, sizeof number, at + 10) != 2) return;
+            if (sys::ReadAt(c.out.Fd(), number, sizeof number, at + 10) != 2) return;
             const int stream = number[0] << 8 | number[1];
             const bool video = c.video && stream == c.video->out->index;
             putRates(at + 12,
@@ -780,8 +780,8 @@ int CompleteOutput(Conversion& c, std::string& message) {
     }
     WriteExactFrameRate(c);
     WriteMeasuredBitRates(c);
-    struct stat st;
-    if (fstat(c.out.Fd(), &st) == 0) c.progress.bytes = st.st_size;
+    sys::FileInfo st;
+    if (sys::DescriptorInfo(c.out.Fd(), st)) c.progress.bytes = st.size;
     message = OutputRefusal(c.o.output, c.o.input, c.inputStat, c.o.overwrite);
     if (!message.empty() || !c.out.Name(c.o.overwrite, message)) return kExitOutput;
     return kExitDone;

@@ -2,30 +2,16 @@
 #include "EvcMedia.h"
 #include "EvcOptions.h"
 #include "EvcStop.h"
+#include "EvcSystem.h"
 #include "EvcTranscode.h"
 
 #include <cstdio>
-#include <fcntl.h>
 #include <new>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-// Started with a standard stream closed, the first file opened would take its number and receive the
-// progress text: each of the three is held open on /dev/null first.
-void HoldStandardStreams() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) >= 0) continue;
-        const int devNull = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (devNull >= 0 && devNull != fd) {
-            dup2(devNull, fd);
-            close(devNull);
-        }
-    }
-}
 
 int Fail(int code, const std::string& message) {
     std::fflush(stdout);
@@ -37,18 +23,13 @@ int Fail(int code, const std::string& message) {
 } // namespace
 
 int main(int argc, char** argv) {
-    HoldStandardStreams();
+    evc::sys::HoldStandardStreams();
     evc::InstallStopHandler();
     evc::AvoidGatherInstructions();
-    // Nothing is ever read from standard input; the application's pipe there stays untouched.
-    const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (devNull > STDERR_FILENO) {
-        dup2(devNull, STDIN_FILENO);
-        close(devNull);
-    }
+    evc::sys::IgnoreStandardInput();
 
     try {
-        std::vector<std::string> args(argv + 1, argv + argc);
+        const std::vector<std::string> args = evc::sys::Arguments(argc, argv);
         const evc::ParseResult parsed = evc::ParseCommandLine(args);
         if (parsed.status == evc::ParseResult::Status::Help) {
             std::fputs(evc::UsageText().c_str(), stdout);

@@ -457,13 +457,13 @@ TEST(EvcOutputFile, TheInputIsKnownByItsNumbersAndAcrossViewsByItsContents) {
     fs::last_write_time(copy, fs::last_write_time(in));
     std::ofstream(other) << std::string(100000, 'a') << "END";
     fs::last_write_time(other, fs::last_write_time(in));
-    struct stat st {};
-    ASSERT_EQ(stat(in.c_str(), &st), 0);
+    sys::FileInfo st;
+    ASSERT_TRUE(sys::PathInfo(in, st));
     EXPECT_NE(OutputRefusal(in, in, st, true), "") << "the input itself";
     EXPECT_EQ(OutputRefusal(copy, in, st, true), "") << "a copy on the same file system";
-    struct stat view = st;
-    view.st_dev ^= 1;
-    view.st_ino ^= 1;
+    sys::FileInfo view = st;
+    view.volume ^= 1;
+    view.id ^= 1;
     EXPECT_NE(OutputRefusal(copy, in, view, true), "") << "the same contents seen from elsewhere";
     EXPECT_EQ(OutputRefusal(other, in, view, true), "") << "other contents seen from elsewhere";
 }
