@@ -1,5 +1,7 @@
 #include "EvcOptions.h"
 
+#include "EvcReport.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -20,8 +22,7 @@ std::string Lower(std::string s) {
 }
 
 std::string ExtensionOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string name = FileNameOf(path);
     const auto dot = name.find_last_of('.');
     if (dot == std::string::npos || dot == 0) return {};
     return Lower(name.substr(dot + 1));

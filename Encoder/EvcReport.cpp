@@ -30,24 +30,46 @@ std::string FormatSummaryLine(const Progress& p) {
     return buf;
 }
 
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
+namespace {
+
+// Where the name begins: just past the folder's last separator (or a drive), 0 when there is no folder.
+size_t NameStart(const std::string& path, PathRules rules) {
+    const bool windows = rules == PathRules::Windows;
+    const auto slash = path.find_last_of(windows ? "/\\" : "/");
+    if (slash != std::string::npos) return slash + 1;
+    if (windows && path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+        return 2;
+    return 0;
 }
 
-std::string FileNameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+} // namespace
+
+std::string FolderOf(const std::string& path, PathRules rules) {
+    const size_t start = NameStart(path, rules);
+    if (start == 0) return ".";
+    // A root keeps what makes it one: "/", and on Windows "C:\" and "C:", the drive's current folder.
+    const bool drive = rules == PathRules::Windows && path.size() >= 2 && path[1] == ':';
+    if (start == 1 || (drive && start <= 3)) return path.substr(0, start);
+    return path.substr(0, start - 1);
 }
 
-std::string TemporaryNameFor(const std::string& outputPath, uint64_t tag) {
-    const auto slash = outputPath.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "" : outputPath.substr(0, slash + 1);
-    std::string name = FileNameOf(outputPath);
-    // Keep the whole name within the usual 255-byte limit.
-    if (name.size() > 200) name.resize(200);
+std::string FileNameOf(const std::string& path, PathRules rules) {
+    return path.substr(NameStart(path, rules));
+}
+
+std::string TemporaryNameFor(const std::string& outputPath, uint64_t tag, PathRules rules) {
+    const size_t start = NameStart(outputPath, rules);
+    const std::string folder = outputPath.substr(0, start);
+    std::string name = outputPath.substr(start);
+    // Keep the whole name within the usual 255-byte limit. Windows names are UTF-16, so a cut there falls
+    // between characters, never inside one's bytes.
+    if (name.size() > 200) {
+        size_t keep = 200;
+        while (rules == PathRules::Windows && keep > 0 &&
+               (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+            --keep;
+        name.resize(keep);
+    }
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(tag));
     return folder + "." + name + ".evc-" + hex + ".part";

@@ -21,13 +21,22 @@ std::string FormatProgressLine(const Progress& p);
 // The last line, ending in "\n".
 std::string FormatSummaryLine(const Progress& p);
 
+// How a path divides into its folder and its name: POSIX paths at "/", Windows paths at "/" and "\" and
+// after a drive ("C:name" is in the drive's current folder). By default the rules of the system evc runs on.
+enum class PathRules { Posix, Windows };
+#ifdef _WIN32
+constexpr PathRules kNativePaths = PathRules::Windows;
+#else
+constexpr PathRules kNativePaths = PathRules::Posix;
+#endif
+
 // A hidden name beside the output that no one takes for a finished file and no one can guess:
 // /dir/.name.evc-TAG.part with the tag in 16 hex digits.
-std::string TemporaryNameFor(const std::string& outputPath, uint64_t tag);
+std::string TemporaryNameFor(const std::string& outputPath, uint64_t tag, PathRules rules = kNativePaths);
 // Whether a file name (without folder) is one that TemporaryNameFor made.
 bool IsTemporaryName(const std::string& name);
 // The folder of a path ("." when it has none), and the name without folder.
-std::string FolderOf(const std::string& path);
-std::string FileNameOf(const std::string& path);
+std::string FolderOf(const std::string& path, PathRules rules = kNativePaths);
+std::string FileNameOf(const std::string& path, PathRules rules = kNativePaths);
 
 } // namespace evc

@@ -318,6 +318,50 @@ TEST(EvcReport, TemporaryNamesAreHiddenBesideTheOutput) {
     EXPECT_LE(FileNameOf(TemporaryNameFor("/o/" + longName + ".rm", ~uint64_t{0})).size(), 255u);
 }
 
+// A Windows path divides at either slash and after a drive, so that the hidden file lands in the output's own
+// folder however the path was written; in a POSIX path a backslash or a colon is part of a name.
+TEST(EvcReport, PathsDivideByTheRulesOfTheirSystem) {
+    struct Case {
+        PathRules rules;
+        const char* path;
+        const char* folder;
+        const char* name;
+    };
+    const std::vector<Case> cases = {
+        {PathRules::Posix, "/out/a\\b.rm", "/out", "a\\b.rm"},
+        {PathRules::Posix, "C:x.rm", ".", "C:x.rm"},
+        {PathRules::Windows, "C:\\out\\Beach Trip.rm", "C:\\out", "Beach Trip.rm"},
+        {PathRules::Windows, "C:/out/sub\\x.mp3", "C:/out/sub", "x.mp3"},
+        {PathRules::Windows, "C:\\x.rm", "C:\\", "x.rm"},
+        {PathRules::Windows, "C:x.rm", "C:", "x.rm"},
+        {PathRules::Windows, "\\x.rm", "\\", "x.rm"},
+        {PathRules::Windows, "\\\\server\\share\\x.rm", "\\\\server\\share", "x.rm"},
+        {PathRules::Windows, "x.rm", ".", "x.rm"},
+        {PathRules::Windows, "out\\", "out", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = c.path;
+        const std::string folderPart = path.substr(0, path.size() - std::strlen(c.name));
+        EXPECT_EQ(FolderOf(path, c.rules), c.folder) << path;
+        EXPECT_EQ(FileNameOf(path, c.rules), c.name) << path;
+        EXPECT_EQ(TemporaryNameFor(path, 42, c.rules),
+                  folderPart + "." + c.name + ".evc-000000000000002a.part")
+            << path;
+    }
+
+    // A name cut to fit keeps whole characters on Windows, whose names are UTF-16; a POSIX name is bytes.
+    std::string longName;
+    for (int i = 0; i < 100; ++i)
+        longName += "\u89c6"; // three bytes in UTF-8
+    std::string kept;
+    for (int i = 0; i < 66; ++i)
+        kept += "\u89c6";
+    EXPECT_EQ(TemporaryNameFor(longName + ".rm", 1, PathRules::Windows),
+              "." + kept + ".evc-0000000000000001.part");
+    EXPECT_EQ(TemporaryNameFor(longName + ".rm", 1, PathRules::Posix),
+              "." + longName.substr(0, 200) + ".evc-0000000000000001.part");
+}
+
 // The output file has no name until it is given one, whichever way it was made; a name that is taken is
 // left alone unless replacing was asked for, and a discarded file leaves nothing.
 TEST(EvcOutputFile, IsNamedOnlyWhenDone) {
