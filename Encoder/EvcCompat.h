@@ -21,6 +21,20 @@ inline int64_t FrameDuration(const AVFrame* frame) {
 #endif
 }
 
+// A decoder with a picture allocator of its own and frame threads: FFmpeg before 6 hands each allocation
+// over to the thread that feeds the decoder unless the allocator is marked safe to call from any thread, and
+// that hand-over hung now and then under Wine; later releases always call it from the frame threads.
+inline void MarkAllocatorThreadSafe(AVCodecContext* dec) {
+#if FF_API_THREAD_SAFE_CALLBACKS
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    dec->thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#else
+    (void)dec;
+#endif
+}
+
 // The bytes handed to a custom output's write callback became const (libavformat 61).
 #if LIBAVFORMAT_VERSION_MAJOR >= 61
 using WriteBytes = const uint8_t*;

@@ -1,5 +1,6 @@
 #include "EvcMedia.h"
 
+#include "EvcCompat.h"
 #include "EvcSystem.h"
 
 #include <algorithm>
@@ -276,6 +277,7 @@ CodecPtr OpenDecoder(const AVStream* stream, const DecoderSettings& settings, st
     if (settings.outOfMemory) {
         dec->opaque = settings.outOfMemory;
         dec->get_buffer2 = GetBufferNoting;
+        MarkAllocatorThreadSafe(dec.get());
     }
     ret = avcodec_open2(dec.get(), codec, nullptr);
     if (ret < 0) {
