@@ -55,12 +55,11 @@ extern "C" void OnStopSignal(int sig) {
     const bool named = g_named.load();
     if (IsCrash(sig)) {
         // A fault is a crash, whoever raised it: not a stop that someone asked for.
-        Say("\nevc: error: crashed (");
+        Say(kCrashedStart);
         Say(CrashName(sig));
-        Say(named ? ") after the output was complete; it was kept\n" : "); no output was written\n");
+        Say(named ? kCrashedKeptEnd : kCrashedEnd);
     } else {
-        Say(named ? "\nevc: error: stopped by a signal after the output was complete; it was kept\n"
-                  : "\nevc: error: stopped by a signal; no output was written\n");
+        Say(named ? kStoppedKeptLine : kStoppedLine);
     }
     if (IsCrash(sig)) {
         // A fault stays a fault for whoever looks at how evc ended.
