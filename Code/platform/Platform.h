@@ -1,7 +1,7 @@
 // What the program needs from the operating system, as plain functions: starting a program with its
 // output captured, the process list, ending processes, opening a folder, powering off and trimming memory.
-// One implementation file per platform (linux/Platform_linux.cpp); CMake compiles only the one for the
-// platform being built. README.md lists what a second platform provides.
+// One implementation file per platform (linux/Platform_linux.cpp, windows/Platform_windows.cpp); CMake
+// compiles only the one for the platform being built. README.md lists what a platform provides.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +16,15 @@ namespace Platform {
 struct TProcessInfo {
     uint32_t Id = 0;
     uint32_t ParentId = 0;
-    uint32_t Uid = 0;       // real user id
+    uint32_t Uid = 0;       // real user id (Windows: the last part of the owner's SID)
     uint64_t StartTime = 0; // clock ticks after boot; tells a process from a later one with the same id
-    std::string Name;       // the short name the kernel keeps (at most 15 characters)
+                            // (Windows: its creation time in 100 ns steps; 0 when unreadable)
+    std::string Name;       // the short name the kernel keeps (at most 15 characters; Windows: "evc.exe")
     std::string ExePath;    // the program file, when readable; empty otherwise
+#ifdef _WIN32
+    // The owner's whole SID ("S-1-5-21-..."), which alone tells a user; empty when unreadable.
+    std::string UserSid;
+#endif
 };
 
 std::vector<TProcessInfo> ListProcesses();
@@ -55,6 +60,11 @@ struct TCapturedProcess {
     int EndFd = -1; // readable once the program has ended; -1 where the system cannot tell it so
     bool Ended = false;
     std::string EndText; // after the end: "exit status 1", "signal 15"; empty after a clean end
+#ifdef _WIN32
+    // The process itself: tells its end and exit code, and keeps its id from passing to another process
+    // until CloseCaptured. The descriptors above are the C runtime's, over the pipe's and NUL's handles.
+    void* Handle = nullptr;
+#endif
 };
 
 // Starts argv[0] in the working folder with its output captured. False (with errno kept, every pipe
@@ -101,7 +111,8 @@ void KeepWithoutSessionBus();
 // can watch, so that a batch without a window stops its encoder as Stop does rather than dying with the
 // encoder still at work. A reader of its report that goes away (a closed pipe) no longer ends the program
 // either: the write just fails. Returns the pipe's read end (non-blocking), or -1 when the signals could
-// not be caught.
+// not be caught. On Windows the console's Ctrl+C (SIGINT), Ctrl+Break and closing (SIGTERM) arrive on a
+// connected socket instead, since only a socket is what an event loop there can watch.
 int CatchStopSignals();
 // The next caught signal waiting on that pipe; 0 when none is waiting.
 int TakeCaughtSignal(int fd);
