@@ -2,7 +2,7 @@
 // removed while open (as on Linux), LockFileEx for locks that end with the process.
 #include "PlatformFiles.h"
 
-#include <windows.h>
+#include "WindowsText.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,30 +12,7 @@
 namespace Platform {
 namespace {
 
-std::wstring Wide(const std::string& text) {
-    if (text.empty()) return std::wstring();
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(size_t(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), length);
-    return wide;
-}
-
-std::string Narrow(const std::wstring& wide) {
-    if (wide.empty()) return std::string();
-    const int length =
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string text(size_t(length), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), text.data(), length, nullptr, nullptr);
-    return text;
-}
-
-// A path as the program writes paths, with "/" (as Qt gives them), from the system's "\\".
-std::string Slashed(const std::wstring& wide) {
-    std::string path = Narrow(wide);
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
+using Windows::Widen;
 
 // The C library's error for the system's, for the messages the callers already word.
 int ErrorOf(DWORD error) {
@@ -88,7 +65,7 @@ TFileId IdOf(const BY_HANDLE_FILE_INFORMATION& information) {
 
 // A handle on the name itself (a link, not its target; a folder too), only to read what it is.
 HANDLE OpenName(const std::string& path) {
-    return ::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+    return ::CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
@@ -119,7 +96,7 @@ int OpenFile(const std::string& path, int flags, int) {
         disposition = TRUNCATE_EXISTING;
     // Shared for removing and renaming too, so that a name can go while its file is open, as on Linux.
     const HANDLE handle =
-        ::CreateFileW(Wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        ::CreateFileW(Widen(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return Failed(::GetLastError());
     int crtFlags = O_BINARY | (flags & O_APPEND);
@@ -186,7 +163,7 @@ void SyncFolder(const std::string&) {
 }
 
 int ReplaceFile(const std::string& from, const std::string& to) {
-    return ::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+    return ::MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                ? 0
                : ErrorOf(::GetLastError());
@@ -222,12 +199,12 @@ int MakeFolders(const std::string& folder, unsigned) {
         const std::string step = folder.substr(0, at);
         // "C:" and "\\server\share" are no folders to make.
         if (step.size() == 2 && step[1] == ':') continue;
-        if (!::CreateDirectoryW(Wide(step).c_str(), nullptr)) {
+        if (!::CreateDirectoryW(Widen(step).c_str(), nullptr)) {
             const DWORD error = ::GetLastError();
             if (error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) return ErrorOf(error);
             // A share's root or a drive answers "access denied" though it is there.
             if (error == ERROR_ACCESS_DENIED &&
-                ::GetFileAttributesW(Wide(step).c_str()) == INVALID_FILE_ATTRIBUTES)
+                ::GetFileAttributesW(Widen(step).c_str()) == INVALID_FILE_ATTRIBUTES)
                 return EACCES;
         }
     }
@@ -235,12 +212,12 @@ int MakeFolders(const std::string& folder, unsigned) {
 }
 
 bool IsLink(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+    const DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 std::string ResolvedPath(const std::string& path) {
-    const HANDLE handle = ::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+    const HANDLE handle = ::CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return std::string();
@@ -253,12 +230,7 @@ std::string ResolvedPath(const std::string& path) {
     ::CloseHandle(handle);
     if (length == 0 || length >= resolved.size()) return std::string();
     resolved.resize(length);
-    // "\\?\C:\..." for a drive; "\\?\UNC\server\..." for a share.
-    if (resolved.rfind(L"\\\\?\\UNC\\", 0) == 0)
-        resolved = L"\\\\" + resolved.substr(8);
-    else if (resolved.rfind(L"\\\\?\\", 0) == 0)
-        resolved = resolved.substr(4);
-    return Slashed(resolved);
+    return Windows::ProgramPath(resolved);
 }
 
 std::string AccountHomeFolder() {
@@ -268,7 +240,7 @@ std::string AccountHomeFolder() {
     const DWORD written = ::GetEnvironmentVariableW(L"USERPROFILE", home.data(), length);
     if (written == 0 || written >= length) return std::string();
     home.resize(written);
-    return Slashed(home);
+    return Windows::ProgramPath(home);
 }
 
 } // namespace Platform
