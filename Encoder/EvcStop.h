@@ -1,5 +1,5 @@
-// Stopping from outside (any signal that would end evc): a named temporary output is removed and evc exits
-// at once.
+// Stopping from outside (any signal that would end evc, or on Windows Ctrl+C, Ctrl+Break or the console
+// closing) and crashes: a named temporary output is removed and evc exits at once.
 #pragma once
 
 #include "EvcSystem.h"
