@@ -100,6 +100,9 @@ click 630 468 # Convert
 secondConverting() { pgrep -P "$appPid" -f "two.mp4" >/dev/null; }
 waitFor 600 secondConverting || fail "the second file never started converting"
 leftover=$(pgrep -P "$appPid" -f "two.mp4" | head -1)
+# Held where it is, so that a busy machine's screenshot and checks cannot outlast the second file: the kill
+# comes while it converts (the encoder, stopped, still ends with its program).
+kill -STOP "$leftover" 2>/dev/null || true
 shot "2-converting-the-second"
 [ "$(list '.rows[0].mark')" = '"done"' ] || fail "the first row's mark is not in the list file: $(list '.rows[0]')"
 kill -9 "$appPid"
