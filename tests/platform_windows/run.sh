@@ -31,7 +31,8 @@ build() {
 build -municode "$src/tests/platform_windows/platform_child.cpp" "$platform/windows/Platform_windows.cpp" \
     -o "$bin/platform_child.exe" || exit 1
 build "$src/tests/platform_windows/platform_windows_test.cpp" "$platform/windows/Platform_windows.cpp" \
-    "$platform/windows/Desktop_windows.cpp" -lshell32 -luser32 -o "$bin/platform_windows_test.exe" || exit 1
+    "$platform/windows/Desktop_windows.cpp" "$platform/DesktopActions.cpp" -lshell32 -luser32 \
+    -o "$bin/platform_windows_test.exe" || exit 1
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Making the Wine prefix $WINEPREFIX"

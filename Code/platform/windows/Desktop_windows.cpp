@@ -1,6 +1,7 @@
 // The desktop side of the platform on Windows: opening a folder in Explorer and switching the machine off.
 // Keeping the screen on while a preview plays is the screen keeper's (Code/support/), through
 // SetThreadExecutionState rather than the session bus.
+#include "DesktopSystem.h"
 #include "Platform.h"
 #include "WindowsText.h"
 
@@ -10,9 +11,7 @@ namespace Platform {
 
 using namespace Windows;
 
-namespace {
-
-bool RealOpenFolder(const std::string& folder) {
+bool SystemOpenFolder(const std::string& folder) {
     // Only a folder: handed a program's file, "open" would run it.
     const std::wstring path = SystemPath(folder);
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -20,6 +19,8 @@ bool RealOpenFolder(const std::string& folder) {
     const HINSTANCE result = ::ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
+
+namespace {
 
 // The right to switch the machine off is held by every interactive user but enabled in no program's token.
 bool EnableShutdownPrivilege() {
@@ -38,42 +39,12 @@ bool EnableShutdownPrivilege() {
     return enabled;
 }
 
-bool RealPowerOff() {
+} // namespace
+
+bool SystemPowerOff() {
     // Programs are asked to end; one that no longer answers does not hold the machine up.
     return EnableShutdownPrivilege() &&
            ::ExitWindowsEx(EWX_POWEROFF | EWX_FORCEIFHUNG, SHTDN_REASON_FLAG_PLANNED) != 0;
-}
-
-TOpenFolderHandler& OpenFolderHandler() {
-    static TOpenFolderHandler handler = RealOpenFolder;
-    return handler;
-}
-
-TPowerOffHandler& PowerOffHandler() {
-    static TPowerOffHandler handler = RealPowerOff;
-    return handler;
-}
-
-} // namespace
-
-TOpenFolderHandler SetOpenFolderHandler(TOpenFolderHandler handler) {
-    TOpenFolderHandler previous = OpenFolderHandler();
-    OpenFolderHandler() = handler ? std::move(handler) : TOpenFolderHandler(RealOpenFolder);
-    return previous;
-}
-
-TPowerOffHandler SetPowerOffHandler(TPowerOffHandler handler) {
-    TPowerOffHandler previous = PowerOffHandler();
-    PowerOffHandler() = handler ? std::move(handler) : TPowerOffHandler(RealPowerOff);
-    return previous;
-}
-
-bool OpenFolder(const std::string& folder) {
-    return OpenFolderHandler()(folder);
-}
-
-bool PowerOff() {
-    return PowerOffHandler()();
 }
 
 } // namespace Platform
