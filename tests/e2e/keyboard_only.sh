@@ -11,6 +11,7 @@ display=${3:-x11}
 
 source "$(dirname "$0")/../support/wait_for.sh"
 source "$(dirname "$0")/../support/private_app.sh"
+source "$(dirname "$0")/../support/nested_weston.sh"
 
 command -v jq >/dev/null || { echo "SKIPPED: jq is needed" >&2; exit 77; }
 if [ "$display" = wayland ]; then
@@ -37,24 +38,7 @@ ffmpeg -v error -f lavfi -i "testsrc2=size=320x240:rate=25:duration=20" -f lavfi
     -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$work/clips/clip.mp4"
 
 if [ "$display" = wayland ]; then
-    cat >"$work/weston.ini" <<INI
-[core]
-idle-time=0
-[shell]
-panel-position=none
-background-color=0xff203040
-INI
-    socket="wayland-vantorel-keys-$$"
-    weston --backend=x11-backend.so --use-pixman --width=900 --height=640 --socket="$socket" \
-        --config="$work/weston.ini" --log="$artefacts/weston.log" >/dev/null 2>&1 &
-    westonPid=$!
-    waitFor 200 test -S "$XDG_RUNTIME_DIR/$socket" || fail "weston did not start (see weston.log)"
-    westonWindow=""
-    findWeston() {
-        westonWindow=$(xwininfo -root -tree 2>/dev/null | awk '/"Weston Compositor/ {print $1; exit}')
-        [ -n "$westonWindow" ]
-    }
-    waitFor 100 findWeston || fail "no weston window on the X display"
+    startNestedWeston wayland-vantorel-keys
     # Its empty screen, once the background has been drawn in its one colour.
     backgroundDrawn() {
         import -window "$westonWindow" "$artefacts/0-empty.png" 2>/dev/null &&

@@ -9,6 +9,7 @@ artefacts=$2
 
 source "$(dirname "$0")/../support/wait_for.sh"
 source "$(dirname "$0")/../support/private_app.sh"
+source "$(dirname "$0")/../support/nested_weston.sh"
 
 command -v weston >/dev/null || { echo "SKIP: weston is not installed (scripts/setup test)"; exit 77; }
 
@@ -33,25 +34,7 @@ privateApp "$appSource"
 ffmpeg -v error -f lavfi -i "testsrc2=size=320x240:rate=25:duration=20" -f lavfi -i "sine=duration=20" \
     -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$work/clips/moving.mp4"
 
-# weston's own output is one X window; its background and no panel, so only the application changes it.
-cat >"$work/weston.ini" <<INI
-[core]
-idle-time=0
-[shell]
-panel-position=none
-background-color=0xff203040
-INI
-socket="wayland-vantorel-$$"
-weston --backend=x11-backend.so --use-pixman --width=900 --height=640 --socket="$socket" \
-    --config="$work/weston.ini" --log="$artefacts/weston.log" >/dev/null 2>&1 &
-westonPid=$!
-waitFor 200 test -S "$XDG_RUNTIME_DIR/$socket" || fail "weston did not start (see weston.log)"
-westonWindow=""
-findWeston() {
-    westonWindow=$(xwininfo -root -tree 2>/dev/null | awk '/"Weston Compositor/ {print $1; exit}')
-    [ -n "$westonWindow" ]
-}
-waitFor 100 findWeston || fail "no weston window on the X display"
+startNestedWeston wayland-vantorel
 
 outputShot() { import -window "$westonWindow" "$artefacts/$1.png"; }
 # The pointer waits in a corner, so that it is in the same place in every shot until the double-click.
